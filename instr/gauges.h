@@ -1,0 +1,6 @@
+// gauges.h — the gauge headers of Orvik_Instr, in gauge-table order.
+#pragma once
+
+#include "frame/gauge.h"
+
+extern GaugeHeader vertical_speed_gauge;

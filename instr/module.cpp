@@ -1,0 +1,17 @@
+// module.cpp — Orvik_Instr's exported records: the flight instruments and the autopilot.
+#include "frame/module.h"
+#include "instr/gauges.h"
+
+namespace {
+
+void instr_init() {}
+void instr_shutdown() {}
+
+}  // namespace
+
+extern "C" {
+ORVIK_EXPORT ImportTableRecord ImportTable = import_table();
+
+ORVIK_EXPORT auto Linkage = linkage(0x800, instr_init, instr_shutdown,
+                                    &vertical_speed_gauge);
+}
