@@ -1,5 +1,7 @@
 # Build rules shared by the project's targets.
 
+include(Resources)
+
 # Project code: warnings are errors.
 function(orvik_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
@@ -15,17 +17,35 @@ function(orvik_module_code target)
 endfunction()
 
 # A gauge library: <name>.so with no "lib" prefix in the plugins directory, carrying its own
-# copy of the frame, exporting exactly Linkage and ImportTable.
+# copy of the frame, exporting exactly Linkage and ImportTable. The files of resources/<name>/,
+# when that folder exists, are packed into the library as its module resources.
+#
+# TEST_ONLY: a library that only tests load (a fixture). It lands in the calling folder's build
+# directory instead, is not one of the project's plugins and packs no resources by itself; pack
+# a fixture folder with orvik_plugin_resources(<name> <folder>).
 function(orvik_plugin name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "TEST_ONLY" "" "SOURCES;LIBRARIES" ${ARGN})
   add_library(${name} MODULE ${ARG_SOURCES})
   orvik_module_code(${name})
   target_link_libraries(${name} PRIVATE orvik_frame ${ARG_LIBRARIES})
+  if(ARG_TEST_ONLY)
+    set(output_directory ${CMAKE_CURRENT_BINARY_DIR})
+  else()
+    set(output_directory ${ORVIK_PLUGIN_DIR})
+  endif()
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so"
-                                           LIBRARY_OUTPUT_DIRECTORY ${ORVIK_PLUGIN_DIR}
+                                           LIBRARY_OUTPUT_DIRECTORY ${output_directory}
                                            BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
   target_link_options(${name} PRIVATE
     -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/plugin.map -Wl,--no-undefined)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/plugin.map)
-  set_property(GLOBAL APPEND PROPERTY ORVIK_PLUGINS ${name})
+  if(NOT ARG_TEST_ONLY)
+    if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/resources/${name})
+      orvik_plugin_resources(${name} ${CMAKE_SOURCE_DIR}/resources/${name})
+    elseif(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/resources)
+      # CMake runs again when the library's resource folder appears.
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY ORVIK_PLUGINS ${name})
+  endif()
 endfunction()

@@ -12,10 +12,69 @@
 //   panel.mouse(alt, 30, 250);             // the knob's right half: sends 0x1015b
 //
 // Errors in what the caller asks for (a file that is not a gauge library, an unknown gauge
-// name) throw host::HostError with a message that names the file or gauge. Nothing a gauge
-// returns can crash the host: a NaN or infinite angle or position draws nothing.
+// name, malformed gauge records) throw host::HostError with a message that names the file,
+// gauge and field. Nothing a gauge returns can crash the host: a value that is not finite
+// draws nothing.
 //
-// One PanelHost exists at a time: the service table the libraries call is process-wide.
+// Contents
+//   1. What the host draws, sends and records (Drawn, SentEvent, WindowRequest, MouseResult)
+//   2. Failure actions
+//   3. Module, Gauge, SimVars
+//   4. PanelHost
+//
+// ------------------------------------------------------------------------------------------------
+// How the host runs a gauge
+// ------------------------------------------------------------------------------------------------
+//
+// Loading. dlopen; check `Linkage` (module id 0x13, a gauge table of 700/800 headers ended by a
+// 0 word inside the record) and `ImportTable` (word 0 = 0x0F); write the service table into
+// ImportTable word 1; call the module's initialisation routine. Unloading removes the
+// module's gauges, calls the shutdown routine, clears ImportTable word 1 and dlcloses.
+//
+// Installing. The instance gets its own deep copy of the header, the element tree (every kind
+// at its full size), the children arrays and the mouse list; each copied element's `gauge`
+// points at the copied header. Calibration tables, failure lists and highlight rows stay shared
+// with the module's data. Each String gets a zeroed text buffer of exactly length + 1 bytes.
+// The parameter string (absent = 0) is in the header before the first notification. Then:
+//   NOTIFY_INSTALL (extra word = the module's load base), the element steps query, install
+//   (argument = the instance id) and init.
+// The install step fills the calibration angles: the first point's angle is the direction,
+// degrees clockwise from +x (y grows downwards), from the needle's position to the point, in
+// [0, 360); each later point adds the clockwise turn in [0, 360) from the earlier point's
+// direction to its own.
+//
+// Updating, per gauge in install order:
+//   NOTIFY_ATTACH (first update only), NOTIFY_UPDATE, the element steps update and draw.
+// NOTIFY_UPDATE comes first so that the elements show what the gauge's own update logic
+// computed in the same update. The update step walks the elements in tree order (an element,
+// then its children in list order): it refreshes the element's variables whose token is not 0,
+// takes each axis's value from its callback, else its variable, else the axis keeps its value
+// (0 from the start), and maps it into the element's Drawn. Every element callback is called
+// exactly once per update (a frozen element's not at all, see below). The draw step publishes
+// the update's Drawn list, which is what drawn() returns.
+//
+// Removing: NOTIFY_KILL, then the kill step. The removed instance's records (header copy,
+// parameter string, elements) stay allocated until its module unloads, because gauges may keep
+// their header or parameter address in a module variable.
+//
+// Version 700 gauges carry forwarding routines: the host calls the gauge's routine for each
+// step and the routine calls the host service of that step, which does the work; a routine
+// left 0 in the header makes the host do the step itself. While a routine runs, the service
+// serves only that instance, and only when passed its first element (the module's or the
+// copy's); outside a routine, a service finds the instance by its copied first element, or by
+// the module's element when just one instance of that gauge is installed. A service reports 0
+// when it finds no instance, 1 otherwise (query: the number of elements).
+//
+// The mouse. Parent boxes are relative to the gauge, (0,0,0,0) being the whole gauge and so
+// unbounded; child boxes are relative to their enclosing parent's box. The area under a point
+// is the first child row in list order whose box contains it, inside parents that contain it.
+// That row takes the action only if all the action's flags are among its flags; otherwise the
+// action is ignored (it does not fall through to rows below). A row sends its event with
+// parameter 0, or calls its handler with the point relative to the child box and the action's
+// flags. The tooltip is the help id of the innermost enclosing parent whose help id is not 0.
+//
+// One PanelHost exists at a time: the service table the libraries call is process-wide, so
+// constructing a second one while the first lives throws HostError.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +85,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "frame/gauge.h"
@@ -36,14 +96,21 @@ struct HostError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// ------------------------------------------------------------------------------------------------
+namespace detail {
+struct Access;  // the host's own translation units reach the private state through this
+}
+
+// ================================================================================================
+// 1. What the host draws, sends and records
+// ================================================================================================
+
 // What the host would draw for one element after an update (the renderer draws exactly this).
-// ------------------------------------------------------------------------------------------------
 struct Drawn {
   const GaugeElement* element = nullptr;  // the instance's copy
   uint32_t kind = ELEMENT_STATIC;
   int depth = 0;         // 0 for the background
-  bool visible = true;   // false: nothing drawn (negative Icon, NaN, failure action "hide")
+  bool visible = true;   // false: nothing drawn (negative Icon, a value that is not finite,
+                         // failure action "hide")
   int32_t bitmap = 0;    // the picture drawn: an Icon's chosen id, a strip or sprite image
   double x = 0, y = 0;   // Static, Icon, String: top-left; Needle: pivot position;
                          // Slider: top-left after displacement; Moving: mask top-left;
@@ -55,7 +122,7 @@ struct Drawn {
   double strip_x = 0, strip_y = 0;  // Moving: where the value lies between range start (0)
                                     // and end (1), clamped
   float texture_scale_x = 1, texture_scale_y = 1;  // Sprite
-  std::string text;      // String: what the callback wrote
+  std::string text;      // String: what the callback wrote, at most `length` characters
   int32_t box_w = 0, box_h = 0;
   uint32_t text_colour = 0, background_colour = 0, text_format = 0;
   std::string font;
@@ -77,20 +144,46 @@ struct WindowRequest {
 // What a mouse action reached.
 struct MouseResult {
   bool hit = false;          // a child row took the action
-  int row = -1;              // its index in the mouse list
+  int row = -1;              // index in the mouse list of the child row under the point, or -1
+                             // (set also when the row ignored the action's flags)
   uint32_t event_id = 0;     // the event the host sent, or 0
   bool handler_called = false;
-  int32_t local_x = 0, local_y = 0;  // the point passed to the handler
-  uint32_t help_id = 0;      // tooltip of the innermost parent
+  int32_t local_x = 0, local_y = 0;  // the point relative to the child box
+  uint32_t help_id = 0;      // tooltip of the innermost parent with one
 };
 
-// Failure actions, as this host applies them while a bound failure key is active.
-enum : uint32_t {
-  FAILURE_FREEZE = 0,       // the element keeps what it showed last
-  FAILURE_FIRST_VALUE = 1,  // parked at its first value (the first calibration row, range start)
-  FAILURE_HIDE = 2,         // not drawn
-  FAILURE_FIRST_PICTURE = 3 // shows its first picture (an Icon's own bitmap id)
+// One element step the host performed for an instance: the service slot of the step
+// (SLOT_ELEMENTS_QUERY ... SLOT_ELEMENTS_KILL) and its argument (install, generate; else 0).
+struct ElementStep {
+  uint32_t service;
+  uint32_t arg = 0;
+  bool operator==(const ElementStep&) const = default;
 };
+
+// ================================================================================================
+// 2. Failure actions, as this host applies them while a bound failure key is active
+// ================================================================================================
+//
+// An element's failure list is read in order; the first binding whose key is active decides.
+// A binding with an action not listed here has no effect.
+enum : uint32_t {
+  // The element keeps what it showed last: its variables are not refreshed and its callbacks
+  // are not called while frozen.
+  FAILURE_FREEZE = 0,
+  // Parked at its first value: a Needle at its first calibration row's value (0 without a
+  // table), a Moving strip at both range starts, an Icon on its first picture, a Slider or
+  // Sprite with no displacement and no turn, a String blank. Variables and callbacks still run.
+  FAILURE_FIRST_VALUE = 1,
+  // Not drawn. Variables and callbacks still run.
+  FAILURE_HIDE = 2,
+  // Shows its first picture: an Icon its own bitmap id, a String blank, every other kind as
+  // FAILURE_FIRST_VALUE. Variables and callbacks still run.
+  FAILURE_FIRST_PICTURE = 3,
+};
+
+// ================================================================================================
+// 3. Module, Gauge, SimVars
+// ================================================================================================
 
 class PanelHost;
 
@@ -101,15 +194,17 @@ class Module {
   const std::string& name() const;          // file name without directory and extension
   uintptr_t resource_handle() const;        // load base, the NOTIFY_INSTALL extra word
   const LinkageHead& linkage() const;
-  std::vector<const GaugeHeader*> gauge_table() const;  // table order
+  std::vector<const GaugeHeader*> gauge_table() const;  // the module's own headers, table order
   uint64_t callbacks_called() const;        // element, gauge and mouse callbacks so far
- private:
-  friend class PanelHost;
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
- public:
+
+  struct Impl;  // the host's state for the module (host/internal.h)
   Module();
   ~Module();
+
+ private:
+  friend class PanelHost;
+  friend struct detail::Access;
+  std::unique_ptr<Impl> impl_;
 };
 
 // One installed gauge instance, with its own deep copy of header, element tree and mouse list.
@@ -118,37 +213,55 @@ class Gauge {
   const std::string& name() const;
   const std::optional<std::string>& parameters() const;
   Module& module() const;
+  uint32_t id() const;                          // instance id, from 1 in install order
   GaugeHeader& header();                        // the instance's copy
   const std::vector<GaugeElement*>& elements() const;  // the copy, tree order
-  const std::vector<Drawn>& drawn() const;       // after the last update, tree order
+  const std::vector<Drawn>& drawn() const;       // after the last draw step, tree order
   const MouseRect* mouse_rows() const;
   std::size_t mouse_row_count() const;           // rows before the end-of-list row
- private:
-  friend class PanelHost;
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
- public:
+  const std::vector<ElementStep>& element_steps() const;  // every step so far, in order
+
+  struct Impl;  // the host's state for the instance (host/internal.h)
   Gauge();
   ~Gauge();
+
+ private:
+  friend class PanelHost;
+  friend struct detail::Access;
+  std::unique_ptr<Impl> impl_;
 };
 
 // The simulator's variables by token: reals, and for integer tokens a 32-bit integer in the
-// first four bytes of the value.
+// first four bytes of the value (the other four are 0). A token is an integer token from its
+// first set_int on, and a real token again after set().
 class SimVars {
  public:
-  void set(uint32_t token, double value);
+  void set(uint32_t token, double value);    // token 0 throws HostError
   void set_int(uint32_t token, int32_t value);
-  double get(uint32_t token) const;        // 0 for a token never set
-  int32_t get_int(uint32_t token) const;
-  SimValue value(uint32_t token) const;
+  double get(uint32_t token) const;        // 0 for a token never set; integer tokens converted
+  int32_t get_int(uint32_t token) const;   // real tokens truncated toward zero, saturated
+  SimValue value(uint32_t token) const;    // the 8 bytes host_read_var writes
+  bool contains(uint32_t token) const;
+  bool is_integer(uint32_t token) const;
+
+  struct Entry {
+    SimValue value;
+    bool integer;
+  };
+
  private:
   friend class PanelHost;
-  std::vector<std::pair<uint32_t, SimValue>> values_;
+  friend struct detail::Access;
+  std::unordered_map<uint32_t, Entry> values_;
 };
+
+// ================================================================================================
+// 4. PanelHost
+// ================================================================================================
 
 class PanelHost {
  public:
-  PanelHost();
+  PanelHost();   // throws HostError while another PanelHost lives
   ~PanelHost();  // kills every gauge and unloads every module
   PanelHost(const PanelHost&) = delete;
   PanelHost& operator=(const PanelHost&) = delete;
@@ -173,24 +286,28 @@ class PanelHost {
   const std::vector<SentEvent>& events() const;
   void clear_events();
   // Called for every event after it is recorded; later the simulator model fills this in.
+  // An exception it throws is held while the module's call returns and rethrown from the
+  // PanelHost call that led to it.
   void set_event_model(std::function<void(uint32_t id, uint32_t parameter)> model);
 
-  // Panel windows
+  // Panel windows: all hidden at start except window 0, the main panel.
   bool window_shown(uint32_t window) const;
-  void set_window_shown(uint32_t window, bool shown);
+  void set_window_shown(uint32_t window, bool shown);  // not recorded as a request
   const std::vector<WindowRequest>& window_requests() const;
   void clear_window_requests();
 
-  // Mouse, in gauge pixels; flags are those of the action (click, repeat, drag).
+  // Mouse, in gauge pixels; flags are those of the action (click, repeat, drag), not 0.
   MouseResult mouse(Gauge& gauge, int32_t x, int32_t y, uint32_t flags = MOUSE_CLICK);
   uint32_t tooltip(const Gauge& gauge, int32_t x, int32_t y) const;
 
-  // Failures
+  // Failures (key 0 ends failure lists and is refused)
   void set_failure(uint32_t key, bool active);
   bool failure_active(uint32_t key) const;
 
+  struct Impl;  // the host's state (host/internal.h)
+
  private:
-  struct Impl;
+  friend struct detail::Access;
   std::unique_ptr<Impl> impl_;
 };
 

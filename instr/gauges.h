@@ -4,3 +4,5 @@
 #include "frame/gauge.h"
 
 extern GaugeHeader vertical_speed_gauge;
+extern GaugeHeader airspeed_gauge;
+extern GaugeHeader altimeter_gauge;

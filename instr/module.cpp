@@ -13,5 +13,7 @@ extern "C" {
 ORVIK_EXPORT ImportTableRecord ImportTable = import_table();
 
 ORVIK_EXPORT auto Linkage = linkage(0x800, instr_init, instr_shutdown,
-                                    &vertical_speed_gauge);
+                                    &vertical_speed_gauge,
+                                    &airspeed_gauge,
+                                    &altimeter_gauge);
 }

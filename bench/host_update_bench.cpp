@@ -1,0 +1,174 @@
+// host_update_bench.cpp — what one panel update costs in the stand-in host, beside what the
+// gauges' own callbacks cost.
+//
+//   build/x86_64/bin/host_update_bench [--plugins DIR] [Google Benchmark options]
+//
+// Loads every gauge library of the plugins directory, installs every gauge and runs one update
+// so that every gauge is attached. Then it times
+//   HostUpdate       one PanelHost::update() of every installed gauge;
+//   DirectCallbacks  the same element callbacks, and the gauge callbacks with NOTIFY_UPDATE,
+//                    called straight on the installed copies, in the same order;
+// and prints "host update / direct callbacks: N.NN×": what refreshing variables, mapping
+// values and working out what to draw adds to the gauges' own work.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/panel_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One callback the update makes: an element callback with its element, or a gauge callback
+// with its header.
+struct Call {
+  ElementCallback element_callback = nullptr;
+  GaugeElement* element = nullptr;
+  GaugeCallback gauge_callback = nullptr;
+  GaugeHeader* header = nullptr;
+};
+
+void add_element_calls(GaugeElement* e, std::vector<Call>& calls) {
+  auto add = [&](ElementCallback cb) {
+    if (cb != nullptr) calls.push_back({.element_callback = cb, .element = e});
+  };
+  switch (e->kind) {
+    case ELEMENT_NEEDLE:
+      add(reinterpret_cast<NeedleElement*>(e)->callback);
+      break;
+    case ELEMENT_STRING: {
+      // A String callback writes into the text buffer the host gave the copy.
+      auto* s = reinterpret_cast<StringElement*>(e);
+      if (s->text != nullptr) add(s->callback);
+      break;
+    }
+    case ELEMENT_SLIDER: {
+      auto* s = reinterpret_cast<SliderElement*>(e);
+      add(s->callback_x);
+      add(s->callback_y);
+      break;
+    }
+    case ELEMENT_ICON:
+      add(reinterpret_cast<IconElement*>(e)->callback);
+      break;
+    case ELEMENT_MOVING:
+      add(reinterpret_cast<MovingElement*>(e)->callback);
+      break;
+    case ELEMENT_SPRITE: {
+      auto* s = reinterpret_cast<SpriteElement*>(e);
+      add(s->callback_x);
+      add(s->callback_y);
+      add(s->callback_angle);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+std::vector<Call> collect_calls(host::PanelHost& panel) {
+  std::vector<Call> calls;
+  for (const auto& gauge : panel.gauges()) {
+    GaugeHeader& header = gauge->header();
+    if (header.callback != nullptr) {
+      calls.push_back({.gauge_callback = header.callback, .header = &header});
+    }
+    for (GaugeElement* e : gauge->elements()) add_element_calls(e, calls);
+  }
+  return calls;
+}
+
+// Keeps the per-iteration real time of the two benchmarks while printing as usual.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  double host_ns = 0, direct_ns = 0;
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      const double ns = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+      const std::string name = run.benchmark_name();
+      if (name.starts_with("HostUpdate")) host_ns = ns;
+      if (name.starts_with("DirectCallbacks")) direct_ns = ns;
+    }
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path plugin_dir = ORVIK_PLUGIN_DIR;
+  // Our own option first; the rest goes to Google Benchmark.
+  std::vector<char*> args = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--plugins") == 0 && i + 1 < argc) {
+      plugin_dir = argv[++i];
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  int bench_argc = static_cast<int>(args.size());
+  benchmark::Initialize(&bench_argc, args.data());
+  if (benchmark::ReportUnrecognizedArguments(bench_argc, args.data())) return 2;
+
+  try {
+    host::PanelHost panel;
+    std::size_t gauge_count = 0;
+    for (const char* library : {"Orvik_Instr", "Orvik_Engine", "Window_Buttons"}) {
+      const fs::path file = plugin_dir / (std::string(library) + ".so");
+      if (!fs::exists(file)) {
+        std::fprintf(stderr, "host_update_bench: note: %s not built; skipped\n",
+                     file.string().c_str());
+        continue;
+      }
+      host::Module& module = panel.load(file);
+      for (const GaugeHeader* header : module.gauge_table()) {
+        panel.install(module, header->name);
+        ++gauge_count;
+      }
+    }
+    if (gauge_count == 0) {
+      std::fprintf(stderr, "host_update_bench: no gauge installed from '%s'\n",
+                   plugin_dir.string().c_str());
+      return 1;
+    }
+    panel.update();  // attaches every gauge
+    const std::vector<Call> calls = collect_calls(panel);
+    std::printf("%zu gauges installed, %zu callbacks per update\n", gauge_count, calls.size());
+
+    benchmark::RegisterBenchmark("HostUpdate", [&](benchmark::State& state) {
+      for (auto _ : state) panel.update();
+    });
+    benchmark::RegisterBenchmark("DirectCallbacks", [&](benchmark::State& state) {
+      for (auto _ : state) {
+        for (const Call& call : calls) {
+          if (call.element_callback != nullptr) {
+            benchmark::DoNotOptimize(call.element_callback(call.element));
+          } else {
+            call.gauge_callback(call.header, NOTIFY_UPDATE, 0);
+          }
+        }
+        benchmark::ClobberMemory();
+      }
+    });
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (reporter.host_ns > 0 && reporter.direct_ns > 0) {
+      std::printf("host update / direct callbacks: %.2f×  (%.0f ns / %.0f ns)\n",
+                  reporter.host_ns / reporter.direct_ns, reporter.host_ns, reporter.direct_ns);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "host_update_bench: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,340 @@
+// elements.cpp — the element steps of an installed gauge.
+//
+// The host runs these for every gauge: itself for version 800, through the gauge's forwarding
+// routines and the element services for version 700. The update step is the panel's heart:
+// for each element in tree order it applies the failure bindings, refreshes the variables,
+// calls the callbacks and maps the axes' values into what would be drawn.
+#include <cmath>
+#include <cstring>
+
+#include "frame/calibration.h"
+#include "host/internal.h"
+
+namespace host::detail {
+namespace {
+
+// ------------------------------------------------------------------------------------------------
+// The axes of each kind: where a value comes from.
+// ------------------------------------------------------------------------------------------------
+
+struct Axis {
+  SimVar* var = nullptr;
+  ElementCallback callback = nullptr;
+};
+
+struct AxisSet {
+  int count = 0;
+  Axis axis[3];
+};
+
+// Needle, Icon: one axis. Slider: x, y. Moving: x (variable only), y (variable or callback).
+// Sprite: x, y, angle. Static has none; a String's value is its text (see update_text).
+AxisSet axes_of(GaugeElement* e) {
+  switch (e->kind) {
+    case ELEMENT_NEEDLE: {
+      auto* n = reinterpret_cast<NeedleElement*>(e);
+      return {1, {{&n->var, n->callback}}};
+    }
+    case ELEMENT_SLIDER: {
+      auto* s = reinterpret_cast<SliderElement*>(e);
+      return {2, {{&s->var_x, s->callback_x}, {&s->var_y, s->callback_y}}};
+    }
+    case ELEMENT_ICON: {
+      auto* i = reinterpret_cast<IconElement*>(e);
+      return {1, {{&i->var, i->callback}}};
+    }
+    case ELEMENT_MOVING: {
+      auto* m = reinterpret_cast<MovingElement*>(e);
+      return {2, {{&m->var_x, nullptr}, {&m->var_y, m->callback}}};
+    }
+    case ELEMENT_SPRITE: {
+      auto* s = reinterpret_cast<SpriteElement*>(e);
+      return {3, {{&s->var_x, s->callback_x}, {&s->var_y, s->callback_y},
+                  {&s->var_angle, s->callback_angle}}};
+    }
+    default:
+      return {};
+  }
+}
+
+// The element's value from a refreshed variable: a real, or an integer token's 32-bit value.
+double value_of(const PanelHost::Impl& host, const SimVar& var) {
+  if (host.vars.is_integer(var.token)) {
+    int32_t v;
+    std::memcpy(&v, &var.value, sizeof v);
+    return v;
+  }
+  double v;
+  std::memcpy(&v, &var.value, sizeof v);
+  return v;
+}
+
+// The values a parked element shows (failure actions 1 and 3).
+void first_values(const GaugeElement* e, double v[3]) {
+  v[0] = v[1] = v[2] = 0.0;
+  if (e->kind == ELEMENT_NEEDLE) {
+    auto* n = reinterpret_cast<const NeedleElement*>(e);
+    if (n->calibration != nullptr && n->point_count > 0) v[0] = n->calibration[0].value;
+  } else if (e->kind == ELEMENT_MOVING) {
+    auto* m = reinterpret_cast<const MovingElement*>(e);
+    v[0] = m->x_start;
+    v[1] = m->y_start;
+  }
+}
+
+// The failure action bound to an active key, or -1.
+int64_t failure_action(const PanelHost::Impl& host, const GaugeElement* e) {
+  if (host.failures.empty() || e->failures == nullptr) return -1;
+  for (const FailureBinding* b = e->failures; b->key != 0; ++b) {
+    if (b->action <= FAILURE_FIRST_PICTURE && host.failures.count(b->key)) return b->action;
+  }
+  return -1;
+}
+
+bool finite(double v) { return std::isfinite(v); }
+
+// Where v lies between start (0) and end (1), clamped; a range of no length gives 0.
+double strip_fraction(double v, double start, double end) {
+  if (end == start) return 0.0;
+  const double f = (v - start) / (end - start);
+  return f < 0.0 ? 0.0 : f > 1.0 ? 1.0 : f;
+}
+
+// ------------------------------------------------------------------------------------------------
+// Mapping values to Drawn
+// ------------------------------------------------------------------------------------------------
+
+void map_element(const GaugeElement* e, const double v[3], Drawn& d) {
+  d.visible = true;
+  d.bitmap = e->bitmap;
+  d.x = e->x;
+  d.y = e->y;
+  switch (e->kind) {
+    case ELEMENT_STATIC:
+      break;
+
+    case ELEMENT_NEEDLE: {
+      auto* n = reinterpret_cast<const NeedleElement*>(e);
+      d.value_x = v[0];
+      d.angle_deg = n->calibration != nullptr && n->point_count > 0
+                        ? calibration_angle(v[0], n->calibration, n->point_count)
+                        : v[0];
+      d.visible = finite(d.angle_deg);
+      break;
+    }
+
+    case ELEMENT_STRING: {
+      auto* s = reinterpret_cast<const StringElement*>(e);
+      d.box_w = s->box_width;
+      d.box_h = s->box_height;
+      d.text_colour = s->text_colour;
+      d.background_colour = s->background_colour;
+      d.text_format = s->text_format;
+      break;
+    }
+
+    case ELEMENT_SLIDER: {
+      auto* s = reinterpret_cast<const SliderElement*>(e);
+      d.value_x = v[0];
+      d.value_y = v[1];
+      d.dx = v[0] * s->scale_x;
+      d.dy = v[1] * s->scale_y;
+      d.x = e->x + d.dx;
+      d.y = e->y + d.dy;
+      d.visible = finite(d.x) && finite(d.y);
+      break;
+    }
+
+    case ELEMENT_ICON: {
+      auto* i = reinterpret_cast<const IconElement*>(e);
+      d.value_x = v[0];
+      // The whole part of the value picks the picture; negative shows nothing, at or above
+      // the count shows the last.
+      if (!finite(v[0]) || v[0] < 0.0 || i->bitmap_count == 0) {
+        d.visible = false;
+        break;
+      }
+      const double whole = std::floor(v[0]);
+      const uint32_t k = whole >= i->bitmap_count ? i->bitmap_count - 1
+                                                  : static_cast<uint32_t>(whole);
+      d.bitmap = e->bitmap + static_cast<int32_t>(k);
+      break;
+    }
+
+    case ELEMENT_MOVING: {
+      auto* m = reinterpret_cast<const MovingElement*>(e);
+      d.value_x = v[0];
+      d.value_y = v[1];
+      d.strip_x = strip_fraction(v[0], m->x_start, m->x_end);
+      d.strip_y = strip_fraction(v[1], m->y_start, m->y_end);
+      d.visible = finite(d.strip_x) && finite(d.strip_y);
+      break;
+    }
+
+    case ELEMENT_SPRITE: {
+      auto* s = reinterpret_cast<const SpriteElement*>(e);
+      d.value_x = v[0];
+      d.value_y = v[1];
+      d.value_angle = v[2];
+      d.dx = v[0] * s->scale_x;
+      d.dy = v[1] * s->scale_y;
+      d.x = e->offset_x + d.dx;
+      d.y = e->offset_y + d.dy;
+      d.angle_deg = v[2] * s->scale_angle;
+      d.texture_scale_x = s->texture_scale_x;
+      d.texture_scale_y = s->texture_scale_y;
+      d.visible = finite(d.x) && finite(d.y) && finite(d.angle_deg);
+      break;
+    }
+  }
+}
+
+double call(Gauge::Impl& g, ElementCallback callback, GaugeElement* e) {
+  ++Access::of(*g.module).callbacks;
+  return callback(e);
+}
+
+// Refreshes every variable of the element whose token is not 0.
+void refresh(PanelHost::Impl& host, GaugeElement* e, const AxisSet& axes) {
+  if (e->kind == ELEMENT_STRING) {
+    auto* s = reinterpret_cast<StringElement*>(e);
+    for (SimVar& var : s->var) {
+      if (var.token != 0) read_var(host, var);
+    }
+    return;
+  }
+  for (int a = 0; a < axes.count; ++a) {
+    if (axes.axis[a].var->token != 0) read_var(host, *axes.axis[a].var);
+  }
+}
+
+void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index) {
+  GaugeElement* e = g.elements[index];
+  Drawn& d = g.frame[index];
+  const int64_t action = failure_action(host, e);
+  if (action == FAILURE_FREEZE) return;
+
+  const AxisSet axes = axes_of(e);
+  refresh(host, e, axes);
+
+  double* value = g.axes[index].value;
+  for (int a = 0; a < axes.count; ++a) {
+    const Axis& axis = axes.axis[a];
+    if (axis.callback != nullptr) {
+      value[a] = call(g, axis.callback, e);
+    } else if (axis.var->token != 0) {
+      value[a] = value_of(host, *axis.var);
+    }
+  }
+
+  const bool parked = action == FAILURE_FIRST_VALUE || action == FAILURE_FIRST_PICTURE;
+  double shown[3] = {value[0], value[1], value[2]};
+  if (parked) first_values(e, shown);
+  map_element(e, shown, d);
+
+  if (e->kind == ELEMENT_STRING) {
+    auto* s = reinterpret_cast<StringElement*>(e);
+    const char* buffer = g.text[index].get();
+    if (s->callback != nullptr) d.value_x = call(g, s->callback, e);
+    if (parked) {
+      d.text.clear();
+    } else {
+      d.text.assign(buffer, strnlen(buffer, s->length));
+    }
+  }
+  if (action == FAILURE_HIDE) d.visible = false;
+}
+
+// Every step records itself and refuses re-entry from inside itself.
+struct Stepping {
+  Gauge::Impl& g;
+  Stepping(Gauge::Impl& gauge, uint32_t service, uint32_t arg) : g(gauge) {
+    g.steps.push_back({service, arg});
+    g.stepping = true;
+  }
+  ~Stepping() { g.stepping = false; }
+};
+
+}  // namespace
+
+void fill_calibration(const NeedleElement& needle) {
+  CalibrationPoint* table = needle.calibration;
+  if (table == nullptr) return;
+  double previous = 0.0;
+  for (uint32_t i = 0; i < needle.point_count; ++i) {
+    const double direction = direction_deg(static_cast<double>(table[i].x) - needle.head.x,
+                                           static_cast<double>(table[i].y) - needle.head.y);
+    if (i == 0) {
+      table[i].angle = direction;
+    } else {
+      double turn = direction - previous;  // clockwise, in [0, 360)
+      if (turn < 0.0) turn += 360.0;
+      if (turn >= 360.0) turn -= 360.0;
+      table[i].angle = table[i - 1].angle + turn;
+    }
+    previous = direction;
+  }
+}
+
+void rest_frame(Gauge::Impl& g) {
+  g.frame.assign(g.elements.size(), Drawn{});
+  for (std::size_t i = 0; i < g.elements.size(); ++i) {
+    const GaugeElement* e = g.elements[i];
+    Drawn& d = g.frame[i];
+    d.element = e;
+    d.kind = e->kind;
+    d.depth = g.depth[i];
+    const double zero[3] = {0, 0, 0};
+    map_element(e, zero, d);
+    if (e->kind == ELEMENT_STRING) {
+      auto* s = reinterpret_cast<const StringElement*>(e);
+      d.font.assign(s->font_face, strnlen(s->font_face, sizeof s->font_face));
+    }
+    g.axes[i] = {};
+  }
+  g.drawn = g.frame;
+}
+
+uint32_t step_query(Gauge::Impl& g) {
+  Stepping s(g, SLOT_ELEMENTS_QUERY, 0);
+  return static_cast<uint32_t>(g.elements.size());
+}
+
+uint32_t step_install(Gauge::Impl& g, uint32_t arg) {
+  Stepping s(g, SLOT_ELEMENTS_INSTALL, arg);
+  for (GaugeElement* e : g.elements) {
+    if (e->kind == ELEMENT_NEEDLE) fill_calibration(*reinterpret_cast<NeedleElement*>(e));
+  }
+  return 1;
+}
+
+uint32_t step_init(Gauge::Impl& g) {
+  Stepping s(g, SLOT_ELEMENTS_INIT, 0);
+  rest_frame(g);
+  return 1;
+}
+
+uint32_t step_update(PanelHost::Impl& host, Gauge::Impl& g) {
+  Stepping s(g, SLOT_ELEMENTS_UPDATE, 0);
+  for (std::size_t i = 0; i < g.elements.size(); ++i) update_element(host, g, i);
+  return 1;
+}
+
+uint32_t step_generate(Gauge::Impl& g, uint32_t arg) {
+  Stepping s(g, SLOT_ELEMENTS_GENERATE, arg);  // nothing to generate without a renderer
+  return 1;
+}
+
+uint32_t step_draw(Gauge::Impl& g) {
+  Stepping s(g, SLOT_ELEMENTS_DRAW, 0);
+  g.drawn = g.frame;
+  return 1;
+}
+
+uint32_t step_kill(Gauge::Impl& g) {
+  Stepping s(g, SLOT_ELEMENTS_KILL, 0);
+  g.drawn.clear();  // nothing on the panel until a later draw step
+  return 1;
+}
+
+}  // namespace host::detail

@@ -1,0 +1,176 @@
+// internal.h — the stand-in host's private state, shared by its translation units.
+//
+//   panel_host.cpp  loading, installing, the update loop, windows, failures, the public classes
+//   services.cpp    the service table the gauge libraries call, and how a call finds its gauge
+//   instance.cpp    the deep copy of a gauge and the checks on its records
+//   elements.cpp    the element steps: calibration fill, refresh, callbacks, mapping to Drawn
+//   mouse.cpp       finding the mouse row under a point
+//   direction.cpp   dial directions in degrees, the same bits in both builds
+//   sim_vars.cpp    the variable store
+#pragma once
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/panel_host.h"
+
+namespace host {
+
+// ------------------------------------------------------------------------------------------------
+// State
+// ------------------------------------------------------------------------------------------------
+
+struct Module::Impl {
+  std::filesystem::path file;
+  std::string name;
+  void* handle = nullptr;                 // dlopen handle
+  ImportTableRecord* import = nullptr;    // the module's ImportTable
+  const LinkageHead* linkage = nullptr;
+  std::vector<GaugeHeader*> table;        // gauge table, without the 0 word
+  uintptr_t base = 0;                     // load base: the resource handle
+  uint64_t callbacks = 0;                 // element, gauge and mouse callbacks called
+  std::vector<std::unique_ptr<Gauge>> retired;  // removed instances, kept until unload
+};
+
+// Storage for one copied element: room for the largest kind.
+union ElementCopy {
+  GaugeElement head;
+  StaticElement static_image;
+  NeedleElement needle;
+  StringElement text;
+  SliderElement slider;
+  IconElement icon;
+  MovingElement moving;
+  SpriteElement sprite;
+};
+
+struct Gauge::Impl {
+  Module* module = nullptr;
+  const GaugeHeader* original = nullptr;  // the module's header
+  uint32_t id = 0;
+  std::string name;
+  std::optional<std::string> parameters;
+  std::string where;                      // "<file>: gauge \"<name>\"" for messages
+
+  GaugeHeader header{};                   // the instance's copy
+  std::vector<std::unique_ptr<ElementCopy>> storage;
+  std::vector<GaugeElement*> top;         // copy of the header's element list, 0-ended
+  std::vector<std::vector<GaugeElement*>> child_lists;  // copies of children arrays, 0-ended
+  std::vector<GaugeElement*> elements;    // tree order
+  std::vector<int> depth;                 // per element
+  std::vector<std::unique_ptr<char[]>> text;  // per element: a String's buffer, else null
+  std::vector<MouseRect> mouse;           // copy, with its end-of-list row
+
+  struct Axes {
+    double value[3] = {0, 0, 0};          // what each axis took last (an axis with no source
+  };                                      // keeps its value)
+  std::vector<Axes> axes;                 // per element
+  std::vector<Drawn> frame;               // being computed by the update step
+  std::vector<Drawn> drawn;               // published by the draw step
+  std::vector<ElementStep> steps;
+
+  bool attached = false;                  // NOTIFY_ATTACH delivered
+  bool removed = false;
+  bool stepping = false;                  // inside an element step (no re-entry)
+};
+
+struct PanelHost::Impl {
+  std::vector<std::unique_ptr<Module>> modules;
+  std::vector<std::unique_ptr<Gauge>> gauges;  // install order
+  SimVars vars;
+  std::vector<SentEvent> events;
+  std::function<void(uint32_t, uint32_t)> model;
+  std::map<uint32_t, bool> windows;            // shown state of windows that changed
+  std::vector<WindowRequest> requests;
+  std::set<uint32_t> failures;                 // active keys
+  uint64_t updates = 0;
+  uint32_t next_id = 1;
+  Gauge::Impl* calling = nullptr;              // the 700 gauge whose routine runs
+  bool busy = false;                           // inside a PanelHost call that runs modules
+  std::exception_ptr pending;                  // thrown inside a service, rethrown later
+};
+
+namespace detail {
+
+struct Access {
+  static Module::Impl& of(Module& m) { return *m.impl_; }
+  static const Module::Impl& of(const Module& m) { return *m.impl_; }
+  static Gauge::Impl& of(Gauge& g) { return *g.impl_; }
+  static const Gauge::Impl& of(const Gauge& g) { return *g.impl_; }
+  static PanelHost::Impl& of(PanelHost& h) { return *h.impl_; }
+  static const SimVars::Entry* find(const SimVars& v, uint32_t token) {
+    auto it = v.values_.find(token);
+    return it == v.values_.end() ? nullptr : &it->second;
+  }
+};
+
+// ------------------------------------------------------------------------------------------------
+// services.cpp
+// ------------------------------------------------------------------------------------------------
+
+// The table written into every module's ImportTable.
+const HostServiceTable* service_table();
+// Make `host` the one the services talk to (null: none; services then return 0).
+void set_active_host(PanelHost::Impl* host);
+PanelHost::Impl* active_host();
+
+// The work behind host_read_var and host_send_event, shared with the host's own use.
+uint32_t read_var(PanelHost::Impl& host, SimVar& var);
+void send_event(PanelHost::Impl& host, uint32_t id, uint32_t parameter);
+
+// ------------------------------------------------------------------------------------------------
+// instance.cpp
+// ------------------------------------------------------------------------------------------------
+
+// Copies the gauge's records into `g` (header, tree, children arrays, mouse list, String
+// buffers) and checks them; throws HostError naming `g.where` and the field.
+void copy_gauge(Gauge::Impl& g, const GaugeHeader& original);
+
+// ------------------------------------------------------------------------------------------------
+// elements.cpp — the element steps. Each records itself in g.steps.
+// ------------------------------------------------------------------------------------------------
+
+uint32_t step_query(Gauge::Impl& g);
+uint32_t step_install(Gauge::Impl& g, uint32_t arg);    // fills calibration angles
+uint32_t step_init(Gauge::Impl& g);                     // every element at rest
+uint32_t step_update(PanelHost::Impl& host, Gauge::Impl& g);
+uint32_t step_generate(Gauge::Impl& g, uint32_t arg);
+uint32_t step_draw(Gauge::Impl& g);                     // publishes the frame
+uint32_t step_kill(Gauge::Impl& g);                     // nothing drawn any more
+
+// Fills the angles of a needle's calibration table from the needle's position.
+void fill_calibration(const NeedleElement& needle);
+// Drawn for every element at rest (all axes 0, no text), without calling anything.
+void rest_frame(Gauge::Impl& g);
+
+// ------------------------------------------------------------------------------------------------
+// mouse.cpp
+// ------------------------------------------------------------------------------------------------
+
+struct MouseHit {
+  int row = -1;          // child row under the point, or -1
+  int32_t local_x = 0, local_y = 0;
+  uint32_t help_id = 0;  // innermost enclosing parent's non-zero help id
+};
+MouseHit find_mouse_row(const std::vector<MouseRect>& rows, int32_t x, int32_t y);
+
+// ------------------------------------------------------------------------------------------------
+// direction.cpp
+// ------------------------------------------------------------------------------------------------
+
+// Direction from the origin to (dx, dy), degrees clockwise from +x with y growing downwards,
+// in [0, 360). (0, 0) gives 0. Only IEEE-exact operations, so both builds agree to the bit.
+double direction_deg(double dx, double dy);
+
+}  // namespace detail
+}  // namespace host

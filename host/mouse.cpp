@@ -1,0 +1,84 @@
+// mouse.cpp — which mouse row lies under a point.
+//
+// Parent boxes are relative to the gauge; (0,0,0,0) is the whole gauge, whose size the host
+// does not know yet, so it contains every point. Child boxes are relative to their enclosing
+// parent's box. The first child row in list order that contains the point, inside parents
+// that contain it, is the area under the point. The tooltip comes from the parents around
+// that area (around the point, when no child row contains it): the innermost one whose help
+// id is not 0.
+#include <cstdint>
+#include <vector>
+
+#include "host/internal.h"
+
+namespace host::detail {
+namespace {
+
+struct Box {
+  int64_t x, y, w, h;
+  bool whole;
+
+  bool contains(int64_t px, int64_t py) const {
+    return whole || (px >= x && px < x + w && py >= y && py < y + h);
+  }
+};
+
+struct OpenParent {
+  Box box;
+  bool contains;      // the point lies in this parent and every parent around it
+  uint32_t help_id;
+};
+
+uint32_t innermost_help(const std::vector<OpenParent>& open) {
+  for (auto it = open.rbegin(); it != open.rend(); ++it) {
+    if (it->contains && it->help_id != 0) return it->help_id;
+  }
+  return 0;
+}
+
+}  // namespace
+
+MouseHit find_mouse_row(const std::vector<MouseRect>& rows, int32_t x, int32_t y) {
+  MouseHit hit;
+  std::vector<OpenParent> open;
+  std::size_t deepest_parent = 0;  // depth of the deepest containing parent seen so far
+  bool have_parent_help = false;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const MouseRect& row = rows[i];
+    switch (row.kind) {
+      case MOUSE_ROW_PARENT: {
+        const bool whole = row.x == 0 && row.y == 0 && row.w == 0 && row.h == 0;
+        const Box box{row.x, row.y, row.w, row.h, whole};
+        const bool outer = open.empty() || open.back().contains;
+        open.push_back({box, outer && box.contains(x, y), row.help_id});
+        if (open.back().contains && (!have_parent_help || open.size() > deepest_parent)) {
+          deepest_parent = open.size();
+          have_parent_help = true;
+          hit.help_id = innermost_help(open);
+        }
+        break;
+      }
+      case MOUSE_ROW_END_PARENT:
+        if (!open.empty()) open.pop_back();
+        break;
+      case MOUSE_ROW_CHILD: {
+        if (open.empty() || !open.back().contains) break;
+        const Box& parent = open.back().box;
+        const int64_t ox = parent.whole ? 0 : parent.x;
+        const int64_t oy = parent.whole ? 0 : parent.y;
+        const Box box{ox + row.x, oy + row.y, row.w, row.h, false};
+        if (!box.contains(x, y)) break;
+        hit.row = static_cast<int>(i);
+        hit.local_x = static_cast<int32_t>(x - box.x);
+        hit.local_y = static_cast<int32_t>(y - box.y);
+        hit.help_id = innermost_help(open);
+        return hit;
+      }
+      case MOUSE_ROW_END_LIST:
+        return hit;
+    }
+  }
+  return hit;
+}
+
+}  // namespace host::detail

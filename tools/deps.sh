@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# deps.sh — install the Debian packages that building and testing the panel needs, when missing.
+#
+# Checks each package with dpkg; only if something is missing does it run `apt-get update`
+# (once) and install what is missing. Runs apt-get as root, or through sudo for another user.
+# Safe to run with no terminal and no standard input.
+set -euo pipefail
+
+# Packages of the build machine's own architecture. Add new needs here.
+#   cmake make g++      the build
+#   g++-multilib        the i386 build (-m32): brings lib32 libstdc++, libasan and libubsan
+#   googletest          GoogleTest sources in /usr/src/googletest, built per machine by the project
+#   libbenchmark-dev    Google Benchmark for bench/
+#   python3             tools
+#   binutils            readelf and friends for looking into the gauge libraries
+ORVIK_PACKAGES="cmake make g++ g++-multilib googletest libbenchmark-dev python3 binutils"
+
+# i386 multiarch packages (installed as name:i386 after `dpkg --add-architecture i386`).
+# Empty while the i386 build needs nothing beyond g++-multilib.
+ORVIK_I386_PACKAGES=""
+
+installed() {
+  dpkg -s "$1" 2>/dev/null | grep -q '^Status: install ok installed'
+}
+
+missing=()
+for pkg in $ORVIK_PACKAGES; do
+  installed "$pkg" || missing+=("$pkg")
+done
+for pkg in $ORVIK_I386_PACKAGES; do
+  installed "$pkg:i386" || missing+=("$pkg:i386")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
+else
+  echo "deps.sh: missing packages: ${missing[*]}; not root and no sudo to install them" >&2
+  exit 1
+fi
+
+echo "deps.sh: installing ${missing[*]}"
+if [ -n "$ORVIK_I386_PACKAGES" ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${as_root[@]}" dpkg --add-architecture i386
+fi
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update </dev/null
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y --no-install-recommends "${missing[@]}" </dev/null

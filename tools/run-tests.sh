@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# run-tests.sh — build the panel three ways and run the whole test suite in each:
+#   build/x86_64    64-bit
+#   build/i386      32-bit (-m32), the host's exact record layout
+#   build/sanitize  64-bit under AddressSanitizer and UndefinedBehaviorSanitizer
+# Every build is tried even when an earlier one fails; the script fails if any did.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc)"
+
+bash "$root/tools/deps.sh"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+failed=()
+
+# run_build NAME CMAKE-OPTION...
+run_build() {
+  local name="$1"
+  shift
+  local dir="$root/build/$name"
+  echo
+  echo "================================================================================"
+  echo "== build/$name  ($*)"
+  echo "================================================================================"
+  if ! cmake -S "$root" -B "$dir" "$@"; then
+    echo "== build/$name: configure FAILED"
+    failed+=("$name (configure)")
+    return
+  fi
+  if ! cmake --build "$dir" -j"$jobs"; then
+    echo "== build/$name: build FAILED"
+    failed+=("$name (build)")
+    return
+  fi
+  if ! ctest --test-dir "$dir" --output-on-failure -j"$jobs"; then
+    echo "== build/$name: tests FAILED"
+    failed+=("$name (tests)")
+    return
+  fi
+  echo "== build/$name: all tests passed"
+}
+
+run_build x86_64 -DORVIK_ARCH=x86_64 -DORVIK_SANITIZE=OFF
+run_build i386 -DORVIK_ARCH=i386 -DORVIK_SANITIZE=OFF
+run_build sanitize -DORVIK_ARCH=x86_64 -DORVIK_SANITIZE=ON
+
+echo
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "run-tests.sh: FAILED: ${failed[*]}"
+  exit 1
+fi
+echo "run-tests.sh: x86_64, i386 and sanitize builds all passed"
