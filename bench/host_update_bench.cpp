@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "host/panel_host.h"
 
 namespace {
@@ -89,6 +91,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   double host_ns = 0, direct_ns = 0;
 
+  // Colours only on a terminal, as Google Benchmark's own console reporter does.
+  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
@@ -124,7 +129,7 @@ int main(int argc, char** argv) {
     for (const char* library : {"Orvik_Instr", "Orvik_Engine", "Window_Buttons"}) {
       const fs::path file = plugin_dir / (std::string(library) + ".so");
       if (!fs::exists(file)) {
-        std::fprintf(stderr, "host_update_bench: note: %s not built; skipped\n",
+        std::fprintf(stderr, "host_update_bench: note: %s not found; skipped\n",
                      file.string().c_str());
         continue;
       }

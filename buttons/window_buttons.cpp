@@ -7,7 +7,7 @@
 //   o<window>  opens the window on a click        (every o key, in order)
 //   c<window>  closes it                          (every c key, in order)
 //   t<window>  toggles it                         (every t key, in order)
-//   p<n>       sends a step event |n| times       (the first p key)
+//   p<n>       sends |n| step events, 0: one      (the first p key)
 //   b<id>      shows bitmap id instead            (the first b key, at install)
 //   h<help>    gives this tooltip                 (the first h key, at install)
 //
@@ -24,8 +24,8 @@
 //
 // Contents
 //   1. Default pictures
-//   2. The button's records
-//   3. Callbacks: gauge callback, mouse handler, version-700 routines
+//   2. The button's records, and the mouse handler beside its mouse row
+//   3. Callbacks: gauge callback, version-700 routines
 //   4. Parameter keys
 #include <cstddef>
 #include <cstdint>

@@ -63,10 +63,8 @@ MouseHit find_mouse_row(const std::vector<MouseRect>& rows, int32_t x, int32_t y
         break;
       case MOUSE_ROW_CHILD: {
         if (open.empty() || !open.back().contains) break;
-        const Box& parent = open.back().box;
-        const int64_t ox = parent.whole ? 0 : parent.x;
-        const int64_t oy = parent.whole ? 0 : parent.y;
-        const Box box{ox + row.x, oy + row.y, row.w, row.h, false};
+        const Box& parent = open.back().box;  // the whole gauge's origin is (0, 0) too
+        const Box box{parent.x + row.x, parent.y + row.y, row.w, row.h, false};
         if (!box.contains(x, y)) break;
         hit.row = static_cast<int>(i);
         hit.local_x = static_cast<int32_t>(x - box.x);

@@ -10,6 +10,8 @@
 #include <system_error>
 
 #include "host/internal.h"
+#include "platform/sound_device.h"
+#include "platform/window.h"
 
 namespace host {
 
@@ -161,6 +163,12 @@ PanelHost::PanelHost() : impl_(std::make_unique<Impl>()) {
 
   // Platform hook — the main window. The host registers its main window here under the
   // simulator's window classes, so that sounding gauges can bind their sound device to it.
+  // Both generations' classes name it, whatever this executable is called; the sound trace
+  // counts this host's updates from 1.
+  const auto main_window = reinterpret_cast<uintptr_t>(impl_.get());
+  window_register("FS98MAIN", main_window);
+  window_register("MSCFSMAIN", main_window);
+  audio_update_restart();
 }
 
 PanelHost::~PanelHost() {
@@ -382,6 +390,7 @@ void PanelHost::update(int count) {
     // Platform hook — the sound clock. The host advances the platform's sound clock by one
     // panel update here, after every gauge has run, so that sounds started in this update are
     // mixed from its time on.
+    audio_update_tick(impl_->updates);
 
     call.finish();
   }

@@ -51,7 +51,9 @@
 // takes each axis's value from its callback, else its variable, else the axis keeps its value
 // (0 from the start), and maps it into the element's Drawn. Every element callback is called
 // exactly once per update (a frozen element's not at all, see below). The draw step publishes
-// the update's Drawn list, which is what drawn() returns.
+// the update's Drawn list, which is what drawn() returns. A value that is not finite (NaN or
+// infinite) on any axis draws nothing, an Icon's too, and so does a finite value whose mapped
+// position or angle overflows.
 //
 // Removing: NOTIFY_KILL, then the kill step. The removed instance's records (header copy,
 // parameter string, elements) stay allocated until its module unloads, because gauges may keep
@@ -63,7 +65,8 @@
 // serves only that instance, and only when passed its first element (the module's or the
 // copy's); outside a routine, a service finds the instance by its copied first element, or by
 // the module's element when just one instance of that gauge is installed. A service reports 0
-// when it finds no instance, 1 otherwise (query: the number of elements).
+// when it finds no instance, 1 otherwise (query: the number of elements). The host itself
+// never asks for the generate step; its service does nothing but record it.
 //
 // The mouse. Parent boxes are relative to the gauge, (0,0,0,0) being the whole gauge and so
 // unbounded; child boxes are relative to their enclosing parent's box. The area under a point
@@ -233,7 +236,9 @@ class Gauge {
 
 // The simulator's variables by token: reals, and for integer tokens a 32-bit integer in the
 // first four bytes of the value (the other four are 0). A token is an integer token from its
-// first set_int on, and a real token again after set().
+// first set_int on, and a real token again after set(). host_read_var copies the record's
+// value into its previous value, then writes the store's 8 bytes for the token and reports 1;
+// for a token the store does not hold it writes 0 and reports 0.
 class SimVars {
  public:
   void set(uint32_t token, double value);    // token 0 throws HostError

@@ -160,7 +160,6 @@ PanelHost::Impl* active_host() { return g_active; }
 uint32_t read_var(PanelHost::Impl& host, SimVar& var) {
   // The value the store holds for the token (0 for a token never set); the record's previous
   // value keeps what the value was before.
-  var.previous = 0.0;
   std::memcpy(&var.previous, &var.value, sizeof var.previous);
   const SimVars::Entry* entry = Access::find(host.vars, var.token);
   if (entry == nullptr) {

@@ -84,16 +84,16 @@ RiffFile* riff_open(RiffOpenInfo* info, uint32_t mode) {
 
   info->error = RIFF_OK;
   info->flags = mode;
-  return new RiffFile{static_cast<const unsigned char*>(info->buffer), info->buffer_bytes, 0,
-                      mode};
+  return new RiffFile{static_cast<const unsigned char*>(info->buffer), info->buffer_bytes, 0, mode};
 }
 
 uint32_t riff_descend(RiffFile* file, RiffChunk* chunk, const RiffChunk* parent, uint32_t flags) {
   if (file == nullptr || chunk == nullptr)
     return fail(RIFF_ERR_INVALID, "riff_descend: no file or no chunk record");
   if ((flags & ~FIND_FLAGS) != 0 || std::popcount(flags) > 1)
-    return fail(RIFF_ERR_INVALID, "riff_descend: flags must be one of find-chunk, find-RIFF, "
-                                  "find-LIST, or none");
+    return fail(RIFF_ERR_INVALID,
+                "riff_descend: flags must be one of find-chunk, find-RIFF, "
+                "find-LIST, or none");
 
   // The search runs from the current position to the end of the parent's data.
   uint64_t end = file->size;
@@ -111,9 +111,9 @@ uint32_t riff_descend(RiffFile* file, RiffChunk* chunk, const RiffChunk* parent,
   uint64_t at = start;
   while (at < end) {
     if (end - at < CHUNK_HEAD_BYTES)
-      return fail(RIFF_ERR_TRUNCATED, "riff_descend: chunk header at offset " +
-                                          std::to_string(at) + " is cut short (" +
-                                          std::to_string(end - at) + " of 8 bytes)");
+      return fail(RIFF_ERR_TRUNCATED, "riff_descend: chunk header at offset " + std::to_string(at) +
+                                          " is cut short (" + std::to_string(end - at) +
+                                          " of 8 bytes)");
     const uint32_t id = read_word(file->bytes + at);
     const uint32_t size = read_word(file->bytes + at + 4);
     const uint64_t data = at + CHUNK_HEAD_BYTES;
@@ -152,8 +152,8 @@ uint32_t riff_ascend(RiffFile* file, const RiffChunk* chunk) {
     return fail(RIFF_ERR_INVALID, "riff_ascend: no file or no chunk record");
   const uint64_t end = uint64_t{chunk->data_offset} + chunk->size;
   if (end > file->size)
-    return fail(RIFF_ERR_TRUNCATED, "riff_ascend: chunk '" + code_text(chunk->id) +
-                                        "' runs past the end of the file");
+    return fail(RIFF_ERR_TRUNCATED,
+                "riff_ascend: chunk '" + code_text(chunk->id) + "' runs past the end of the file");
   file->position = std::min(end + (chunk->size & 1), file->size);
   return RIFF_OK;
 }
@@ -163,8 +163,8 @@ int32_t riff_read(RiffFile* file, void* out, int32_t bytes) {
     fail(RIFF_ERR_INVALID, "riff_read: no file, no destination or a negative count");
     return -1;
   }
-  const uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(bytes),
-                                            file->size - file->position);
+  const uint64_t count =
+      std::min<uint64_t>(static_cast<uint64_t>(bytes), file->size - file->position);
   std::memcpy(out, file->bytes + file->position, count);
   file->position += count;
   return static_cast<int32_t>(count);

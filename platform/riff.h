@@ -68,21 +68,21 @@ enum : uint32_t {
 // Results of riff_open (in RiffOpenInfo::error), riff_descend, riff_ascend and riff_close.
 enum RiffResult : uint32_t {
   RIFF_OK = 0,
-  RIFF_ERR_INVALID,          // a null or malformed argument
-  RIFF_ERR_UNSUPPORTED,      // an I/O procedure or mode this platform does not offer
-  RIFF_ERR_NOT_FOUND,        // no such chunk before the end of the parent
-  RIFF_ERR_TRUNCATED,        // a chunk header or size runs past its parent or the file
+  RIFF_ERR_INVALID,      // a null or malformed argument
+  RIFF_ERR_UNSUPPORTED,  // an I/O procedure or mode this platform does not offer
+  RIFF_ERR_NOT_FOUND,    // no such chunk before the end of the parent
+  RIFF_ERR_TRUNCATED,    // a chunk header or size runs past its parent or the file
   RIFF_RESULT_COUNT
 };
 
 // The open descriptor. Fields the caller does not use stay zero.
 struct RiffOpenInfo {
-  uint32_t flags;            // out: the mode the file was opened with
-  uint32_t io_procedure;     // RIFF_IO_MEMORY
-  uint32_t error;            // out: RiffResult when riff_open returns null
-  const void* buffer;        // the memory file's bytes
-  uint32_t buffer_bytes;     // their number
-  uint32_t reserved[4];      // zero
+  uint32_t flags;         // out: the mode the file was opened with
+  uint32_t io_procedure;  // RIFF_IO_MEMORY
+  uint32_t error;         // out: RiffResult when riff_open returns null
+  const void* buffer;     // the memory file's bytes
+  uint32_t buffer_bytes;  // their number
+  uint32_t reserved[4];   // zero
 };
 
 // One chunk, as riff_descend finds it.

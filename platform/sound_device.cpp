@@ -43,7 +43,7 @@ constexpr const char* RESULT_NAMES[] = {
 static_assert(std::size(RESULT_NAMES) == AUDIO_RESULT_COUNT);
 
 constexpr const char* STEP_NAMES[] = {
-    "device create", "device bind",  "buffer create", "buffer lock", "buffer unlock",
+    "device create",   "device bind", "buffer create", "buffer lock",   "buffer unlock",
     "buffer position", "buffer play", "buffer status", "buffer volume",
 };
 static_assert(std::size(STEP_NAMES) == AUDIO_STEP_COUNT);
@@ -79,28 +79,28 @@ bool fails_now(AudioStep step) {
 // ================================================================================================
 
 struct Device {
-  uint32_t serial;
+  uint32_t serial;     // its handle
   std::string module;  // library that made it
   uintptr_t window;    // 0 until bound
-  uint32_t level;
+  uint32_t level;      // cooperative level of the binding
 };
 
 struct Buffer {
-  uint32_t serial;
-  uint32_t device;     // serial of the device that made it
-  std::string module;
-  uint32_t resource;   // WAVE id, 0 until named
-  uint32_t flags;      // AUDIO_BUFFER_*
-  WaveFormat format;
-  std::vector<unsigned char> bytes;
-  uint32_t frames;     // whole sample frames in `bytes`
-  uint64_t step;       // source frames per output frame, 32.32 fixed point
-  uint64_t phase;      // play position in source frames, 32.32 fixed point
-  bool playing;
-  bool looping;
-  int32_t volume;      // hundredths of a decibel
-  double gain;         // linear factor of `volume`
-  bool locked;
+  uint32_t serial;                   // its handle
+  uint32_t device;                   // serial of the device that made it
+  std::string module;                // library that made it
+  uint32_t resource;                 // WAVE id, 0 until named
+  uint32_t flags;                    // AUDIO_BUFFER_*
+  WaveFormat format;                 // as described at creation
+  std::vector<unsigned char> bytes;  // the samples
+  uint32_t frames;                   // whole sample frames in `bytes`
+  uint64_t step;                     // source frames per output frame, 32.32 fixed point
+  uint64_t phase;                    // play position in source frames, 32.32 fixed point
+  bool playing;                      // mixed into the output
+  bool looping;                      // wraps at its end instead of stopping
+  int32_t volume;                    // hundredths of a decibel
+  double gain;                       // linear factor of `volume`
+  bool locked;                       // a lock is open; the span it gave follows
   void* lock_part1;
   uint32_t lock_bytes1;
   void* lock_part2;
@@ -122,8 +122,8 @@ std::map<uint32_t, Buffer>& buffers() {
   return *made;
 }
 
-uint64_t clock_frames = 0;     // output frames mixed so far
-uint64_t current_update = 1;   // the host's update running or coming next
+uint64_t clock_frames = 0;    // output frames mixed so far
+uint64_t current_update = 1;  // the host's update running or coming next
 
 double clock_now_s() { return static_cast<double>(clock_frames) / AUDIO_OUTPUT_RATE_HZ; }
 
@@ -184,8 +184,8 @@ int32_t fail(int32_t result, const Buffer& b, const std::string& why) {
 
 int32_t fail_planned(AudioStep step, int32_t result, const std::string& module, uint32_t device,
                      uint32_t buffer = 0, uint32_t resource = 0) {
-  return fail(result, std::string(STEP_NAMES[step]) + ": failure planned by a test", module,
-              device, buffer, resource);
+  return fail(result, std::string(STEP_NAMES[step]) + ": failure planned by a test", module, device,
+              buffer, resource);
 }
 
 std::string buffer_text(uint32_t serial) { return "buffer " + std::to_string(serial); }
@@ -218,8 +218,8 @@ double sample_at(const Buffer& b, uint32_t frame) {
 }
 
 std::string format_text(const WaveFormat& f) {
-  return std::to_string(f.bits_per_sample) + "-bit " + std::to_string(f.channels) +
-         "-channel " + std::to_string(f.samples_per_s) + " Hz";
+  return std::to_string(f.bits_per_sample) + "-bit " + std::to_string(f.channels) + "-channel " +
+         std::to_string(f.samples_per_s) + " Hz";
 }
 
 // ================================================================================================
@@ -227,10 +227,9 @@ std::string format_text(const WaveFormat& f) {
 // ================================================================================================
 
 void write_le32(std::FILE* file, uint32_t value) {
-  const unsigned char bytes[4] = {static_cast<unsigned char>(value),
-                                  static_cast<unsigned char>(value >> 8),
-                                  static_cast<unsigned char>(value >> 16),
-                                  static_cast<unsigned char>(value >> 24)};
+  const unsigned char bytes[4] = {
+      static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+      static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
   std::fwrite(bytes, 1, sizeof bytes, file);
 }
 
@@ -252,8 +251,8 @@ struct WavSink {
       return false;
     }
     path = where;
-    const WaveFormat format = {WAVE_FORMAT_PCM, 1, AUDIO_OUTPUT_RATE_HZ,
-                               AUDIO_OUTPUT_RATE_HZ * 2, 2, 16, 0};
+    const WaveFormat format = {
+        WAVE_FORMAT_PCM, 1, AUDIO_OUTPUT_RATE_HZ, AUDIO_OUTPUT_RATE_HZ * 2, 2, 16, 0};
     std::fwrite("RIFF", 1, 4, file);
     write_le32(file, 36);
     std::fwrite("WAVEfmt ", 1, 8, file);
@@ -269,8 +268,10 @@ struct WavSink {
     if (file == nullptr || full) return;
     if (data_bytes + 2ull * count > MAX_DATA_BYTES) {
       full = true;
-      std::fprintf(stderr, "orvik sound: the WAV sink %s is full (4 GiB); later sound is not "
-                           "written\n", path.c_str());
+      std::fprintf(stderr,
+                   "orvik sound: the WAV sink %s is full (4 GiB); later sound is not "
+                   "written\n",
+                   path.c_str());
       return;
     }
     std::fwrite(samples, sizeof *samples, count, file);
@@ -415,8 +416,10 @@ int32_t open_sink(const std::string& sink, std::string* why) {
   if (sink == "live") {
     if (!output().live.open(output().live_library, why)) {
       if (!output().live_warned)
-        std::fprintf(stderr, "orvik sound: no live sound output (%s); the panel's sound goes "
-                             "nowhere\n", why->c_str());
+        std::fprintf(stderr,
+                     "orvik sound: no live sound output (%s); the panel's sound goes "
+                     "nowhere\n",
+                     why->c_str());
       output().live_warned = true;
       return AUDIO_ERR_NO_DRIVER;
     }
@@ -445,8 +448,10 @@ void read_environment() {
   std::string why;
   const int32_t result = open_sink(sink, &why);
   if (result != AUDIO_OK && std::string(sink) != "live")
-    std::fprintf(stderr, "orvik sound: ORVIK_SOUND_SINK=%s: %s; the panel's sound goes "
-                         "nowhere\n", sink, why.c_str());
+    std::fprintf(stderr,
+                 "orvik sound: ORVIK_SOUND_SINK=%s: %s; the panel's sound goes "
+                 "nowhere\n",
+                 sink, why.c_str());
   trace_sink();
 }
 
@@ -461,35 +466,50 @@ int16_t mix_out[MIX_CHUNK_FRAMES];
 uint64_t update_frames = 2450;  // AUDIO_DEFAULT_UPDATE_S at the output rate
 double pending_frames = 0;      // fraction of a frame audio_clock_advance still owes
 
-// Adds `count` frames of a playing buffer into mix_sum; a buffer played once stops where its
-// samples end, at position 0.
+// Adds `count` frames of a playing buffer into mix_sum. A buffer played once stops as its last
+// sample is used, with its position back at 0; a looping one wraps to its start.
 void mix_buffer(Buffer& b, uint32_t count) {
   const uint64_t end = uint64_t{b.frames} << 32;
   for (uint32_t i = 0; i < count; ++i) {
-    if (b.phase >= end) {
-      if (!b.looping) {
-        b.playing = false;
-        b.phase = 0;
-        trace_add({current_update,
-                   static_cast<double>(clock_frames + i) / AUDIO_OUTPUT_RATE_HZ, TRACE_END,
-                   b.module, b.resource, b.device, b.serial, 0, {}});
-        return;
-      }
-      b.phase %= end;
-    }
     const auto frame = static_cast<uint32_t>(b.phase >> 32);
     const double fraction = static_cast<double>(b.phase & 0xFFFFFFFFu) / 4294967296.0;
     const double here = sample_at(b, frame);
     double next = here;
-    if (frame + 1 < b.frames) next = sample_at(b, frame + 1);
-    else if (b.looping) next = sample_at(b, 0);
+    if (frame + 1 < b.frames)
+      next = sample_at(b, frame + 1);
+    else if (b.looping)
+      next = sample_at(b, 0);
     mix_sum[i] += (here + (next - here) * fraction) * b.gain;
     b.phase += b.step;
+    if (b.phase < end) continue;
+    if (b.looping) {
+      b.phase %= end;
+      continue;
+    }
+    b.playing = false;
+    b.phase = 0;
+    trace_add({current_update,
+               static_cast<double>(clock_frames + i + 1) / AUDIO_OUTPUT_RATE_HZ,
+               TRACE_END,
+               b.module,
+               b.resource,
+               b.device,
+               b.serial,
+               0,
+               {}});
+    return;
   }
 }
 
 // Mixes the next `frames` output frames into the sink and moves the clock on.
 void mix(uint64_t frames) {
+  // Nothing playing and nowhere to write: time passes and nothing else happens.
+  if (output().kind == SinkKind::none &&
+      std::none_of(buffers().begin(), buffers().end(),
+                   [](const auto& entry) { return entry.second.playing; })) {
+    clock_frames += frames;
+    return;
+  }
   while (frames > 0) {
     const auto count = static_cast<uint32_t>(std::min<uint64_t>(frames, MIX_CHUNK_FRAMES));
     std::fill_n(mix_sum, count, 0.0);
@@ -586,14 +606,16 @@ int32_t audio_buffer_create(AudioDevice* device, const AudioBufferDesc* desc,
   auto refuse = [&](int32_t result, const std::string& why) {
     return fail(result, "audio_buffer_create: " + why, module, d->serial);
   };
-  if (buffer == nullptr || desc == nullptr) return refuse(AUDIO_ERR_INVALID, "no handle or no "
-                                                                             "description");
+  if (buffer == nullptr || desc == nullptr)
+    return refuse(AUDIO_ERR_INVALID,
+                  "no handle or no "
+                  "description");
   if (fails_now(AUDIO_STEP_BUFFER_CREATE))
     return fail_planned(AUDIO_STEP_BUFFER_CREATE, AUDIO_ERR_INVALID, module, d->serial);
   if (d->window == 0) return refuse(AUDIO_ERR_NOT_BOUND, "the device is not bound to a window");
   if (desc->size != AUDIO_BUFFER_DESC_SIZE)
-    return refuse(AUDIO_ERR_INVALID, "description size " + std::to_string(desc->size) +
-                                         " (must be 36)");
+    return refuse(AUDIO_ERR_INVALID,
+                  "description size " + std::to_string(desc->size) + " (must be 36)");
   if ((desc->flags & ~AUDIO_BUFFER_KNOWN_FLAGS) != 0) {
     char bits[16];
     std::snprintf(bits, sizeof bits, "0x%x", desc->flags & ~AUDIO_BUFFER_KNOWN_FLAGS);
@@ -604,16 +626,16 @@ int32_t audio_buffer_create(AudioDevice* device, const AudioBufferDesc* desc,
 
   const WaveFormat& f = *desc->format;
   if (f.format_tag != WAVE_FORMAT_PCM)
-    return refuse(AUDIO_ERR_BAD_FORMAT, "format tag " + std::to_string(f.format_tag) +
-                                            " (only PCM, 1)");
+    return refuse(AUDIO_ERR_BAD_FORMAT,
+                  "format tag " + std::to_string(f.format_tag) + " (only PCM, 1)");
   if (f.channels != 1)
     return refuse(AUDIO_ERR_BAD_FORMAT, std::to_string(f.channels) + " channels (only mono)");
   if (f.bits_per_sample != 8 && f.bits_per_sample != 16)
-    return refuse(AUDIO_ERR_BAD_FORMAT, std::to_string(f.bits_per_sample) +
-                                            " bits per sample (8 or 16)");
+    return refuse(AUDIO_ERR_BAD_FORMAT,
+                  std::to_string(f.bits_per_sample) + " bits per sample (8 or 16)");
   if (f.samples_per_s < AUDIO_RATE_MIN_HZ || f.samples_per_s > AUDIO_RATE_MAX_HZ)
-    return refuse(AUDIO_ERR_BAD_FORMAT, "sample rate " + std::to_string(f.samples_per_s) +
-                                            " Hz (1000 to 192000)");
+    return refuse(AUDIO_ERR_BAD_FORMAT,
+                  "sample rate " + std::to_string(f.samples_per_s) + " Hz (1000 to 192000)");
   if (f.block_align != f.bits_per_sample / 8)
     return refuse(AUDIO_ERR_BAD_FORMAT, "block alignment " + std::to_string(f.block_align) +
                                             " for " + std::to_string(f.bits_per_sample) +
@@ -625,10 +647,25 @@ int32_t audio_buffer_create(AudioDevice* device, const AudioBufferDesc* desc,
 
   const uint32_t serial = next_serial++;
   Buffer& b = buffers()[serial];
-  b = {serial, d->serial, module, 0, desc->flags, f,
-       std::vector<unsigned char>(desc->buffer_bytes), desc->buffer_bytes / f.block_align,
-       (uint64_t{f.samples_per_s} << 32) / AUDIO_OUTPUT_RATE_HZ, 0, false, false, 0, 1.0,
-       false, nullptr, 0, nullptr, 0};
+  b = {serial,
+       d->serial,
+       module,
+       0,
+       desc->flags,
+       f,
+       std::vector<unsigned char>(desc->buffer_bytes),
+       desc->buffer_bytes / f.block_align,
+       (uint64_t{f.samples_per_s} << 32) / AUDIO_OUTPUT_RATE_HZ,
+       0,
+       false,
+       false,
+       0,
+       1.0,
+       false,
+       nullptr,
+       0,
+       nullptr,
+       0};
   trace(TRACE_BUFFER_CREATE, b, desc->buffer_bytes, format_text(f));
   *buffer = handle_of<AudioBuffer>(serial);
   return AUDIO_OK;
@@ -650,8 +687,8 @@ int32_t audio_buffer_lock(AudioBuffer* buffer, uint32_t offset, uint32_t bytes, 
   if (part1 == nullptr || bytes1 == nullptr)
     return fail(AUDIO_ERR_INVALID, *b, what + "nowhere to put the locked span");
   if (fails_now(AUDIO_STEP_BUFFER_LOCK))
-    return fail_planned(AUDIO_STEP_BUFFER_LOCK, AUDIO_ERR_INVALID, b->module, b->device,
-                        b->serial, b->resource);
+    return fail_planned(AUDIO_STEP_BUFFER_LOCK, AUDIO_ERR_INVALID, b->module, b->device, b->serial,
+                        b->resource);
   if (b->locked) return fail(AUDIO_ERR_LOCKED, *b, what + "already locked");
   const auto size = static_cast<uint32_t>(b->bytes.size());
   if ((flags & ~AUDIO_LOCK_ENTIRE_BUFFER) != 0)
@@ -661,9 +698,9 @@ int32_t audio_buffer_lock(AudioBuffer* buffer, uint32_t offset, uint32_t bytes, 
     bytes = size;
   }
   if (offset >= size || bytes == 0 || bytes > size)
-    return fail(AUDIO_ERR_INVALID, *b, what + std::to_string(bytes) + " bytes from offset " +
-                                           std::to_string(offset) + " of a " +
-                                           std::to_string(size) + "-byte buffer");
+    return fail(AUDIO_ERR_INVALID, *b,
+                what + std::to_string(bytes) + " bytes from offset " + std::to_string(offset) +
+                    " of a " + std::to_string(size) + "-byte buffer");
   const uint32_t first = std::min(bytes, size - offset);
   const uint32_t rest = bytes - first;
   if (rest > 0 && (part2 == nullptr || bytes2 == nullptr))
@@ -703,10 +740,10 @@ int32_t audio_buffer_set_position(AudioBuffer* buffer, uint32_t position) {
     return fail_planned(AUDIO_STEP_BUFFER_POSITION, AUDIO_ERR_INVALID, b->module, b->device,
                         b->serial, b->resource);
   if (position >= b->bytes.size())
-    return fail(AUDIO_ERR_INVALID, *b, "audio_buffer_set_position: " + buffer_text(b->serial) +
-                                           ": position " + std::to_string(position) +
-                                           " past its " + std::to_string(b->bytes.size()) +
-                                           " bytes");
+    return fail(AUDIO_ERR_INVALID, *b,
+                "audio_buffer_set_position: " + buffer_text(b->serial) + ": position " +
+                    std::to_string(position) + " past its " + std::to_string(b->bytes.size()) +
+                    " bytes");
   b->phase = uint64_t{position / b->format.block_align} << 32;
   trace(TRACE_POSITION, *b, position);
   return AUDIO_OK;
@@ -724,11 +761,12 @@ int32_t audio_buffer_play(AudioBuffer* buffer, uint32_t flags) {
   Buffer* b = find_buffer(buffer);
   if (b == nullptr) return fail(AUDIO_ERR_INVALID, "audio_buffer_play: no such buffer");
   if (fails_now(AUDIO_STEP_BUFFER_PLAY))
-    return fail_planned(AUDIO_STEP_BUFFER_PLAY, AUDIO_ERR_INVALID, b->module, b->device,
-                        b->serial, b->resource);
+    return fail_planned(AUDIO_STEP_BUFFER_PLAY, AUDIO_ERR_INVALID, b->module, b->device, b->serial,
+                        b->resource);
   if ((flags & ~AUDIO_PLAY_LOOPING) != 0)
-    return fail(AUDIO_ERR_INVALID, *b, "audio_buffer_play: " + buffer_text(b->serial) +
-                                           ": unknown play flags " + std::to_string(flags));
+    return fail(AUDIO_ERR_INVALID, *b,
+                "audio_buffer_play: " + buffer_text(b->serial) + ": unknown play flags " +
+                    std::to_string(flags));
   b->playing = true;
   b->looping = (flags & AUDIO_PLAY_LOOPING) != 0;
   trace(TRACE_PLAY, *b, flags);
@@ -765,8 +803,9 @@ int32_t audio_buffer_set_volume(AudioBuffer* buffer, int32_t volume) {
   if ((b->flags & AUDIO_BUFFER_CTRL_VOLUME) == 0)
     return fail(AUDIO_ERR_NO_CONTROL, *b, what + "made without the volume control");
   if (volume < AUDIO_VOLUME_MIN || volume > AUDIO_VOLUME_MAX)
-    return fail(AUDIO_ERR_INVALID, *b, what + "volume " + std::to_string(volume) +
-                                           " (-10000 to 0 hundredths of a decibel)");
+    return fail(
+        AUDIO_ERR_INVALID, *b,
+        what + "volume " + std::to_string(volume) + " (-10000 to 0 hundredths of a decibel)");
   b->volume = volume;
   b->gain = volume_gain(volume);
   trace(TRACE_VOLUME, *b, volume);
@@ -821,8 +860,8 @@ void audio_update_restart() { current_update = 1; }
 
 void audio_set_update_period(double seconds) {
   if (!(seconds > 0 && seconds <= 10)) {
-    last_error() = "audio_set_update_period: " + std::to_string(seconds) +
-                 " s (more than 0, at most 10)";
+    last_error() =
+        "audio_set_update_period: " + std::to_string(seconds) + " s (more than 0, at most 10)";
     return;
   }
   update_frames = static_cast<uint64_t>(std::llround(seconds * AUDIO_OUTPUT_RATE_HZ));
@@ -831,8 +870,8 @@ void audio_set_update_period(double seconds) {
 int32_t audio_clock_advance(double seconds) {
   read_environment();
   if (!(seconds >= 0 && seconds <= static_cast<double>(MAX_ADVANCE_S)))
-    return fail(AUDIO_ERR_INVALID, "audio_clock_advance: " + std::to_string(seconds) +
-                                       " s (0 to 86400)");
+    return fail(AUDIO_ERR_INVALID,
+                "audio_clock_advance: " + std::to_string(seconds) + " s (0 to 86400)");
   // A span of whole frames given in seconds (n / 44100) may land a hair below n.
   pending_frames += seconds * AUDIO_OUTPUT_RATE_HZ;
   const double whole = std::floor(pending_frames + 1e-6);

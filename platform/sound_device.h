@@ -50,18 +50,18 @@ inline constexpr uint32_t AUDIO_OUTPUT_RATE_HZ = 44100;  // the mixed output
 inline constexpr uint32_t AUDIO_RATE_MIN_HZ = 1000;      // buffer sample rates accepted
 inline constexpr uint32_t AUDIO_RATE_MAX_HZ = 192000;
 inline constexpr uint32_t AUDIO_BUFFER_MAX_BYTES = 0x0FFFFFFF;
-inline constexpr int32_t AUDIO_VOLUME_MIN = -10000;      // hundredths of a decibel: silence
-inline constexpr int32_t AUDIO_VOLUME_MAX = 0;           // as recorded
+inline constexpr int32_t AUDIO_VOLUME_MIN = -10000;           // hundredths of a decibel: silence
+inline constexpr int32_t AUDIO_VOLUME_MAX = 0;                // as recorded
 inline constexpr double AUDIO_DEFAULT_UPDATE_S = 1.0 / 18.0;  // the panel's update period
 
 enum AudioResult : int32_t {
   AUDIO_OK = 0,
-  AUDIO_ERR_INVALID,      // a null, released or malformed argument
-  AUDIO_ERR_NO_DRIVER,    // no device could be made on the output
-  AUDIO_ERR_BAD_FORMAT,   // a wave format or buffer size this device cannot play
-  AUDIO_ERR_NOT_BOUND,    // a buffer asked of a device not yet bound to a window
-  AUDIO_ERR_NO_CONTROL,   // volume set on a buffer made without the volume control
-  AUDIO_ERR_LOCKED,       // locked twice, or unlocked with other pointers than the lock gave
+  AUDIO_ERR_INVALID,     // a null, released or malformed argument
+  AUDIO_ERR_NO_DRIVER,   // no device could be made on the output
+  AUDIO_ERR_BAD_FORMAT,  // a wave format or buffer size this device cannot play
+  AUDIO_ERR_NOT_BOUND,   // a buffer asked of a device not yet bound to a window
+  AUDIO_ERR_NO_CONTROL,  // volume set on a buffer made without the volume control
+  AUDIO_ERR_LOCKED,      // locked twice, or unlocked with other pointers than the lock gave
   AUDIO_RESULT_COUNT
 };
 

@@ -10,9 +10,9 @@
 namespace {
 
 constexpr const char* OP_NAMES[] = {
-    "device-create", "device-bind", "device-release", "buffer-create", "buffer-name", "play",
-    "stop",          "end",         "volume",         "position",      "buffer-release",
-    "failure",       "sink",
+    "device-create", "device-bind", "device-release", "buffer-create", "buffer-name",    "play",
+    "stop",          "end",         "volume",         "position",      "buffer-release", "failure",
+    "sink",
 };
 static_assert(std::size(OP_NAMES) == TRACE_OP_COUNT);
 
@@ -54,9 +54,7 @@ void trace_add(TraceEntry entry) {
   trace_file.entries.push_back(std::move(entry));
 }
 
-const char* trace_op_name(TraceOp op) {
-  return op < TRACE_OP_COUNT ? OP_NAMES[op] : "unknown";
-}
+const char* trace_op_name(TraceOp op) { return op < TRACE_OP_COUNT ? OP_NAMES[op] : "unknown"; }
 
 std::string trace_line(const TraceEntry& entry) {
   char head[96];

@@ -36,17 +36,17 @@ enum TraceOp : uint32_t {
 };
 
 struct TraceEntry {
-  uint64_t update = 0;     // the host's panel update it happened in (from 1), or the next one
-                           // when it happened between updates
-  double time_s = 0;       // sound clock, seconds since the platform started
+  uint64_t update = 0;  // the host's panel update it happened in (from 1), or the next one
+                        // when it happened between updates
+  double time_s = 0;    // sound clock, seconds since the platform started
   TraceOp op = TRACE_FAILURE;
-  std::string module;      // library that made the object: file name without directory and
-                           // extension ("Orvik_Instr"); empty when not known
-  uint32_t resource = 0;   // WAVE resource id the buffer holds, 0 when not named
-  uint32_t device = 0;     // device serial number, 0 for none
-  uint32_t buffer = 0;     // buffer serial number, 0 for device operations
-  int64_t value = 0;       // see TraceOp
-  std::string detail;      // see TraceOp
+  std::string module;     // library that made the object: file name without directory and
+                          // extension ("Orvik_Instr"); empty when not known
+  uint32_t resource = 0;  // WAVE resource id the buffer holds, 0 when not named
+  uint32_t device = 0;    // device serial number, 0 for none
+  uint32_t buffer = 0;    // buffer serial number, 0 for device operations
+  int64_t value = 0;      // see TraceOp
+  std::string detail;     // see TraceOp
 };
 
 // Every entry since the start or the last trace_clear, oldest first.

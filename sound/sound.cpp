@@ -53,9 +53,9 @@ uint32_t sound_read_wave(RiffFile* file, WaveFormat* format) {
   if (riff_descend(file, &fmt, &wave, RIFF_FIND_CHUNK) != RIFF_OK) return 0;
   // A plain PCM "fmt " chunk has 16 bytes, without the extra-size word: read what the chunk
   // holds and leave the rest of the record zero, rather than reading into the next chunk.
-  const int32_t format_bytes =
-      fmt.size < static_cast<uint32_t>(WAVE_FORMAT_BYTES) ? static_cast<int32_t>(fmt.size)
-                                                          : WAVE_FORMAT_BYTES;
+  const int32_t format_bytes = fmt.size < static_cast<uint32_t>(WAVE_FORMAT_BYTES)
+                                   ? static_cast<int32_t>(fmt.size)
+                                   : WAVE_FORMAT_BYTES;
   *format = {};
   if (riff_read(file, format, format_bytes) != format_bytes) return 0;
   if (riff_ascend(file, &fmt) != RIFF_OK) return 0;

@@ -4,7 +4,7 @@
 //   orvik-panel [--plugins DIR] [--updates N]
 //
 // Loads Orvik_Instr.so, Orvik_Engine.so and Window_Buttons.so from DIR (default: the plugins/
-// directory beside this program's bin/ directory; a library not built yet is skipped with a
+// directory beside this program's bin/ directory; a library not found there is skipped with a
 // note), installs every gauge of each library's gauge table with no parameter string, runs N
 // panel updates (default 100) and prints one table per library: a row per gauge with its
 // elements by kind and its mouse areas (the clickable child rows of its mouse list), a total
@@ -185,7 +185,7 @@ int run(const Options& options, const fs::path& plugin_dir) {
   for (const char* library : LIBRARIES) {
     const fs::path file = plugin_dir / (std::string(library) + ".so");
     if (!fs::exists(file, ec)) {
-      std::fprintf(stderr, "%s: note: %s not built; skipped\n", PROGRAM, file.string().c_str());
+      std::fprintf(stderr, "%s: note: %s not found; skipped\n", PROGRAM, file.string().c_str());
       continue;
     }
     host::Module* module = nullptr;

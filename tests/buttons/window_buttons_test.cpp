@@ -3,15 +3,14 @@
 // instance's string a click acts on, and the version-700 routines.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/panel_host.h"
@@ -32,6 +31,13 @@ WindowRequest toggles(uint32_t w) { return {WindowAction::toggle, w}; }
 
 std::vector<SentEvent> sent(uint32_t id, int times) {
   return std::vector<SentEvent>(times, SentEvent{id, 0});
+}
+
+// A pointer field read by value: in the x86-64 build the records' pointers are only 4-byte
+// aligned, so a test must not bind a reference to one.
+template <typename T>
+const void* address(T* field) {
+  return reinterpret_cast<const void*>(field);
 }
 
 std::string describe(const std::vector<WindowRequest>& requests) {
@@ -69,12 +75,10 @@ class WindowButtons : public ::testing::Test {
 // ------------------------------------------------------------------------------------------------
 
 TEST_F(WindowButtons, LinkageListsTheThirtyOneButtonsInNumericOrder) {
-  // Copies: the records' pointer fields are not 8-byte aligned in the x86-64 build.
-  const LinkageHead head = buttons.linkage();
-  const ModuleRoutine init = head.init, shutdown = head.shutdown;
+  const LinkageHead& head = buttons.linkage();
   EXPECT_EQ(head.module_id, 0x13u);
-  EXPECT_NE(init, nullptr);
-  EXPECT_EQ(init, shutdown);
+  EXPECT_NE(address(head.init), nullptr);
+  EXPECT_EQ(address(head.init), address(head.shutdown));
   EXPECT_EQ(head.version, 0u);
 
   const std::vector<const GaugeHeader*> table = buttons.gauge_table();
@@ -91,34 +95,34 @@ TEST_F(WindowButtons, EveryButtonIsOneStaticFaceWithOneClickArea) {
   std::set<const void*> callbacks, handlers, routines[7];
   for (int n = 1; n <= 31; ++n) {
     SCOPED_TRACE(table_header(n).name);
-    const GaugeHeader h = table_header(n);  // copies, as above: fields read by value
+    const GaugeHeader& h = table_header(n);
     EXPECT_EQ(h.version, 700u);
     EXPECT_EQ(h.default_width_mm, 19u);
-    EXPECT_EQ(h.parameters, nullptr);
-    const void* own[7] = {(void*)h.query,    (void*)h.install, (void*)h.init, (void*)h.update,
-                          (void*)h.generate, (void*)h.draw,    (void*)h.kill};
+    EXPECT_EQ(address(h.parameters), nullptr);
+    const void* own[7] = {address(h.query),    address(h.install), address(h.init),
+                          address(h.update),   address(h.generate), address(h.draw),
+                          address(h.kill)};
     for (int r = 0; r < 7; ++r) {
       EXPECT_NE(own[r], nullptr) << "routine " << r;
       routines[r].insert(own[r]);
     }
-    ASSERT_NE(h.callback, nullptr);
-    callbacks.insert((void*)h.callback);
+    ASSERT_NE(address(h.callback), nullptr);
+    callbacks.insert(address(h.callback));
 
     ASSERT_NE(h.elements[0], nullptr);
     EXPECT_EQ(h.elements[1], nullptr);
-    const GaugeElement face = *h.elements[0];
+    const GaugeElement& face = *h.elements[0];
     EXPECT_EQ(face.kind, uint32_t{ELEMENT_STATIC});
     EXPECT_EQ(face.x, 0);
     EXPECT_EQ(face.y, 0);
     EXPECT_EQ(face.offset_x, 0);
     EXPECT_EQ(face.offset_y, 0);
     EXPECT_EQ(face.image_flags, 0x3u);
-    EXPECT_EQ(face.children, nullptr);
-    EXPECT_EQ(face.failures, nullptr);
-    EXPECT_EQ(face.gauge, &table_header(n));
+    EXPECT_EQ(address(face.children), nullptr);
+    EXPECT_EQ(address(face.failures), nullptr);
+    EXPECT_EQ(address(face.gauge), &h);
 
-    MouseRect m[4];
-    std::copy(h.mouse, h.mouse + 4, m);
+    const MouseRect* m = h.mouse;
     EXPECT_EQ(m[0].kind, uint32_t{MOUSE_ROW_PARENT});
     EXPECT_EQ((std::vector<int32_t>{m[0].x, m[0].y, m[0].w, m[0].h, m[0].cursor}),
               (std::vector<int32_t>{0, 0, 0, 0, -1}));
@@ -128,8 +132,8 @@ TEST_F(WindowButtons, EveryButtonIsOneStaticFaceWithOneClickArea) {
               (std::vector<int32_t>{3, 3, 13, 13, CURSOR_PUSH}));
     EXPECT_EQ(m[1].mouse_flags, uint32_t{MOUSE_CLICK});
     EXPECT_EQ(m[1].event_id, 0u);
-    ASSERT_NE(m[1].handler, nullptr);
-    handlers.insert((void*)m[1].handler);
+    ASSERT_NE(address(m[1].handler), nullptr);
+    handlers.insert(address(m[1].handler));
     EXPECT_EQ(m[2].kind, uint32_t{MOUSE_ROW_END_PARENT});
     EXPECT_EQ(m[3].kind, uint32_t{MOUSE_ROW_END_LIST});
   }

@@ -142,11 +142,12 @@ TEST_F(HostTest, ParameterStringIsInTheHeaderFromTheFirstNotification) {
     host::Gauge& kinds = panel.install(fixture, "Kinds", c.parameters);
     EXPECT_EQ(parameters_of(panel, EVENT_PARAMETERS), std::vector<uint32_t>{c.reported}) << c.name;
     EXPECT_EQ(kinds.parameters(), c.parameters) << c.name;
+    const char* in_header = kinds.header().parameters;
     if (c.parameters) {
-      ASSERT_NE(kinds.header().parameters, nullptr) << c.name;
-      EXPECT_EQ(kinds.header().parameters, *c.parameters) << c.name;
+      ASSERT_NE(in_header, nullptr) << c.name;
+      EXPECT_EQ(in_header, *c.parameters) << c.name;
     } else {
-      EXPECT_EQ(kinds.header().parameters, nullptr) << c.name;
+      EXPECT_EQ(in_header, nullptr) << c.name;
     }
     panel.remove(kinds);
   }
@@ -168,25 +169,34 @@ TEST_F(HostTest, EachInstanceHasItsOwnRecords) {
   const GaugeHeader* module_header = fixture.gauge_table()[0];
   EXPECT_EQ(module_header->elements[0]->children[4]->x, 30);
 
+  // (Pointer fields of the packed records are copied out before comparing: a reference to one
+  // would be misaligned in the x86-64 build.)
   for (host::Gauge* g : {&shifted, &plain}) {
+    const MouseRect* rows = g->header().mouse;
+    const MouseRect* module_rows = module_header->mouse;
+    GaugeElement* const* list = g->header().elements;
     EXPECT_NE(&g->header(), module_header);
-    EXPECT_NE(g->header().mouse, module_header->mouse);
-    EXPECT_EQ(g->header().elements[0], g->elements()[0]);
-    for (const GaugeElement* e : g->elements()) EXPECT_EQ(e->gauge, &g->header());
+    EXPECT_NE(rows, module_rows);
+    EXPECT_EQ(list[0], g->elements()[0]);
+    for (const GaugeElement* e : g->elements()) {
+      const GaugeHeader* owner = e->gauge;
+      EXPECT_EQ(owner, &g->header());
+    }
   }
   for (int i = 0; i < KINDS_ELEMENT_COUNT; ++i) {
     EXPECT_NE(shifted.elements()[i], plain.elements()[i]) << "element " << i;
   }
   // Full-size copies: the last word of the largest kind came along.
   auto* sprite = reinterpret_cast<const SpriteElement*>(plain.elements()[KINDS_SPRITE]);
-  EXPECT_NE(sprite->callback_y, nullptr);
+  const ElementCallback last_callback = sprite->callback_y;
+  EXPECT_NE(last_callback, nullptr);
   EXPECT_EQ(sprite->texture_scale_y, 0.7f);
   // Calibration tables stay shared; text buffers do not.
-  auto needle = [](host::Gauge& g) {
-    return reinterpret_cast<const NeedleElement*>(g.elements()[KINDS_NEEDLE]);
+  auto table = [](host::Gauge& g) -> const CalibrationPoint* {
+    return reinterpret_cast<const NeedleElement*>(g.elements()[KINDS_NEEDLE])->calibration;
   };
-  EXPECT_EQ(needle(shifted)->calibration, needle(plain)->calibration);
-  auto text = [](host::Gauge& g) {
+  EXPECT_EQ(table(shifted), table(plain));
+  auto text = [](host::Gauge& g) -> const char* {
     return reinterpret_cast<const StringElement*>(g.elements()[KINDS_TEXT])->text;
   };
   EXPECT_NE(text(shifted), text(plain));
