@@ -11,6 +11,7 @@
 // and prints "host update / direct callbacks: N.NN×": what refreshing variables, mapping
 // values and working out what to draw adds to the gauges' own work.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -18,8 +19,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "host/panel_host.h"
 

@@ -287,22 +287,33 @@ struct Box {
   int32_t h = 0;
 };
 
-constexpr MouseRect parent_area(Box box, uint32_t help_id = 0) {
-  return {MOUSE_ROW_PARENT, box.x, box.y, box.w, box.h, CURSOR_NONE, help_id, 0, 0, nullptr, 0};
+// One row as a gauge file writes it: the record, and whether the row was written with a
+// handler. The flag lets the compile-time check tell an event row from a handler row without
+// comparing a function's address with null, which a sanitizing build will not fold.
+struct MouseRow {
+  MouseRect rect;
+  bool handler_row = false;
+  constexpr operator MouseRect() const { return rect; }
+};
+
+constexpr MouseRow parent_area(Box box, uint32_t help_id = 0) {
+  return {{MOUSE_ROW_PARENT, box.x, box.y, box.w, box.h, CURSOR_NONE, help_id, 0, 0, nullptr, 0}};
 }
 
 // A child row whose click makes the host send `event_id`.
-constexpr MouseRect child_event(Box box, int32_t cursor, uint32_t flags, uint32_t event_id) {
-  return {MOUSE_ROW_CHILD, box.x, box.y, box.w, box.h, cursor, 0, flags, event_id, nullptr, 0};
+constexpr MouseRow child_event(Box box, int32_t cursor, uint32_t flags, uint32_t event_id) {
+  return {{MOUSE_ROW_CHILD, box.x, box.y, box.w, box.h, cursor, 0, flags, event_id, nullptr, 0}};
 }
 
 // A child row whose click calls the module's `handler`.
-constexpr MouseRect child_area(Box box, int32_t cursor, uint32_t flags, MouseHandler handler) {
-  return {MOUSE_ROW_CHILD, box.x, box.y, box.w, box.h, cursor, 0, flags, 0, handler, 0};
+constexpr MouseRow child_area(Box box, int32_t cursor, uint32_t flags, MouseHandler handler) {
+  return {{MOUSE_ROW_CHILD, box.x, box.y, box.w, box.h, cursor, 0, flags, 0, handler, 0}, true};
 }
 
-constexpr MouseRect end_parent() { return {MOUSE_ROW_END_PARENT, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0}; }
-constexpr MouseRect end_list() { return {MOUSE_ROW_END_LIST, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0}; }
+constexpr MouseRow end_parent() {
+  return {{MOUSE_ROW_END_PARENT, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0}};
+}
+constexpr MouseRow end_list() { return {{MOUSE_ROW_END_LIST, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0}}; }
 
 template <std::size_t N>
 struct MouseList {
@@ -313,16 +324,16 @@ struct MouseList {
 // parents more than two deep, leaves a parent open, ends before its last row, or has a child
 // row outside a parent or with both (or neither) an event and a handler.
 template <std::size_t N>
-consteval MouseList<N> mouse_list(const MouseRect (&rows)[N]) {
+consteval MouseList<N> mouse_list(const MouseRow (&rows)[N]) {
   MouseList<N> list{};
-  const MouseRect& top = rows[0];
+  const MouseRect& top = rows[0].rect;
   if (N < 3 || top.kind != MOUSE_ROW_PARENT || top.x != 0 || top.y != 0 || top.w != 0 ||
       top.h != 0) {
     mouse_list_malformed();
   }
   int depth = 0;
   for (std::size_t i = 0; i < N; ++i) {
-    const MouseRect& row = rows[i];
+    const MouseRect& row = rows[i].rect;
     const bool last = i + 1 == N;
     switch (row.kind) {
       case MOUSE_ROW_PARENT:
@@ -332,7 +343,7 @@ consteval MouseList<N> mouse_list(const MouseRect (&rows)[N]) {
         if (--depth < 0) mouse_list_malformed();
         break;
       case MOUSE_ROW_CHILD:
-        if (depth == 0 || (row.event_id != 0) == (row.handler != nullptr) ||
+        if (depth == 0 || (row.event_id != 0) == rows[i].handler_row ||
             (row.mouse_flags & MOUSE_CLICK) == 0) {
           mouse_list_malformed();
         }

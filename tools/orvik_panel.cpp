@@ -71,8 +71,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
     auto value = [&]() -> std::optional<std::string_view> {
       if (inline_value) return inline_value;
       if (i + 1 < argc) return std::string_view(argv[++i]);
-      std::fprintf(stderr, "%s: option %.*s needs a value\n", PROGRAM,
-                   static_cast<int>(arg.size()), arg.data());
+      std::fprintf(stderr, "%s: option %.*s needs a value\n", PROGRAM, static_cast<int>(arg.size()),
+                   arg.data());
       return std::nullopt;
     };
 
@@ -92,9 +92,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
       int n = -1;
       const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), n);
       if (ec != std::errc() || end != text->data() + text->size() || n < 0) {
-        std::fprintf(stderr, "%s: --updates: '%.*s' is not a whole number from 0 to %d\n",
-                     PROGRAM, static_cast<int>(text->size()), text->data(),
-                     std::numeric_limits<int>::max());
+        std::fprintf(stderr, "%s: --updates: '%.*s' is not a whole number from 0 to %d\n", PROGRAM,
+                     static_cast<int>(text->size()), text->data(), std::numeric_limits<int>::max());
         return std::nullopt;
       }
       options.updates = n;
@@ -142,11 +141,10 @@ GaugeCounts count(host::Gauge& gauge) {
   return counts;
 }
 
-void print_table(const host::Module& module, const std::vector<GaugeCounts>& gauges,
-                 int updates) {
+void print_table(const host::Module& module, const std::vector<GaugeCounts>& gauges, int updates) {
   std::printf("\n%s  %s\n", module.name().c_str(), module.file().string().c_str());
-  std::printf("%zu gauges installed, %d updates, %llu callbacks called\n\n", gauges.size(),
-              updates, static_cast<unsigned long long>(module.callbacks_called()));
+  std::printf("%zu gauges installed, %d updates, %llu callbacks called\n\n", gauges.size(), updates,
+              static_cast<unsigned long long>(module.callbacks_called()));
 
   GaugeCounts total;
   total.name = "Total";

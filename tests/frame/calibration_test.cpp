@@ -1,11 +1,11 @@
 // calibration_test.cpp — calibration_angle over tables whose angles the host has filled.
+#include "frame/calibration.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include "frame/calibration.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // keyword_test.cpp — find_keyword on parameter strings: where a keyword counts and where a
 // comment character ("/", "#", "'") hides it.
+#include "frame/keyword.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include "frame/keyword.h"
 
 namespace {
 
