@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "host/internal.h"
+#include "platform/resources.h"
 #include "platform/sound_device.h"
 #include "platform/window.h"
 
@@ -136,6 +137,21 @@ std::vector<const GaugeHeader*> Module::gauge_table() const {
   return {impl_->table.begin(), impl_->table.end()};
 }
 uint64_t Module::callbacks_called() const { return impl_->callbacks; }
+
+std::span<const std::byte> Module::resource(uint32_t id, const char* type) const {
+  const uintptr_t module = impl_->base;
+  ResourceHandle found = resource_find(module, id, type);
+  if (found == nullptr) return {};
+  const void* bytes = resource_lock(resource_load(module, found));
+  const uint32_t size = resource_size(module, found);
+  if (bytes == nullptr || size == 0) return {};
+  return {static_cast<const std::byte*>(bytes), size};
+}
+
+std::span<const std::byte> Module::bitmap(int32_t id) const {
+  if (id < 0) return {};
+  return resource(static_cast<uint32_t>(id), "BITMAP");
+}
 
 Gauge::Gauge() : impl_(std::make_unique<Impl>()) {}
 Gauge::~Gauge() = default;

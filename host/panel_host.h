@@ -8,7 +8,7 @@
 //   host::Gauge& alt = panel.install(instr, "Altimeter");
 //   panel.vars().set(74, 995.0);           // altitude, feet
 //   panel.update();
-//   const host::Drawn& needle = alt.drawn()[9];   // what the host would draw, in tree order
+//   const host::Drawn& needle = alt.drawn()[10];  // what the host would draw, in tree order
 //   panel.mouse(alt, 30, 250);             // the knob's right half: sends 0x1015b
 //
 // Errors in what the caller asks for (a file that is not a gauge library, an unknown gauge
@@ -85,6 +85,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -199,6 +200,12 @@ class Module {
   const LinkageHead& linkage() const;
   std::vector<const GaugeHeader*> gauge_table() const;  // the module's own headers, table order
   uint64_t callbacks_called() const;        // element, gauge and mouse callbacks so far
+
+  // A resource the library carries, read through the platform's resource services with the
+  // module's resource handle, as a gauge reads its sounds; empty when the module holds no such
+  // id and type. The bytes live as long as the module stays loaded.
+  std::span<const std::byte> resource(uint32_t id, const char* type) const;
+  std::span<const std::byte> bitmap(int32_t id) const;  // type "BITMAP"
 
   struct Impl;  // the host's state for the module (host/internal.h)
   Module();

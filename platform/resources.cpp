@@ -5,6 +5,7 @@
 // is the module, and its PT_NOTE segments hold the resources note (platform/resources_note.h).
 // A handle that matches no loaded object finds nothing, so a stale or made-up handle is never
 // read from.
+#include "platform/fault_plan.h"
 #include "platform/resources.h"
 
 #include <link.h>
@@ -19,23 +20,9 @@ using resource_note::Directory;
 // ------------------------------------------------------------------------------------------------
 // Planned failures
 // ------------------------------------------------------------------------------------------------
-struct PlannedFailure {
-  bool armed;     // a failure is planned for this step
-  uint32_t skip;  // calls still to pass before it
-};
-PlannedFailure planned_failures[RESOURCE_STEP_COUNT];
+FaultPlan<RESOURCE_STEP_COUNT> planned_failures;
 
-// True when this call of `step` is the one planned to fail.
-bool fails_now(ResourceStep step) {
-  PlannedFailure& plan = planned_failures[step];
-  if (!plan.armed) return false;
-  if (plan.skip > 0) {
-    --plan.skip;
-    return false;
-  }
-  plan.armed = false;
-  return true;
-}
+bool fails_now(ResourceStep step) { return planned_failures.fails_now(step); }
 
 // ------------------------------------------------------------------------------------------------
 // Finding a module's directory
@@ -139,9 +126,9 @@ uint32_t resource_list(uintptr_t module, ResourceVisitor visit, void* context) {
 }
 
 void resource_fail_next(ResourceStep step, uint32_t skip) {
-  if (step < RESOURCE_STEP_COUNT) planned_failures[step] = {true, skip};
+  planned_failures.fail_next(step, skip);
 }
 
 void resource_fail_clear() {
-  for (PlannedFailure& plan : planned_failures) plan = {false, 0};
+  planned_failures.clear();
 }

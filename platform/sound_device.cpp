@@ -9,6 +9,7 @@
 //   6. Devices
 //   7. Buffers
 //   8. Clock, sinks and tests: the host's side
+#include "platform/fault_plan.h"
 #include "platform/sound_device.h"
 
 #include <dlfcn.h>
@@ -53,23 +54,9 @@ std::string& last_error() {
   return *made;
 }
 
-struct PlannedFailure {
-  bool armed;     // a failure is planned for this step
-  uint32_t skip;  // calls still to pass before it
-};
-PlannedFailure planned_failures[AUDIO_STEP_COUNT];
+FaultPlan<AUDIO_STEP_COUNT> planned_failures;
 
-// True when this call of `step` is the one planned to fail.
-bool fails_now(AudioStep step) {
-  PlannedFailure& plan = planned_failures[step];
-  if (!plan.armed) return false;
-  if (plan.skip > 0) {
-    --plan.skip;
-    return false;
-  }
-  plan.armed = false;
-  return true;
-}
+bool fails_now(AudioStep step) { return planned_failures.fails_now(step); }
 
 // ================================================================================================
 // 2. Objects and handles
@@ -907,11 +894,11 @@ void audio_set_live_library(const char* soname) {
 }
 
 void audio_fail_next(AudioStep step, uint32_t skip) {
-  if (step < AUDIO_STEP_COUNT) planned_failures[step] = {true, skip};
+  planned_failures.fail_next(step, skip);
 }
 
 void audio_fail_clear() {
-  for (PlannedFailure& plan : planned_failures) plan = {false, 0};
+  planned_failures.clear();
 }
 
 AudioLiveCount audio_live_objects() {

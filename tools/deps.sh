@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # deps.sh — install the Debian packages that building and testing the panel needs, when missing.
 #
+#   tools/deps.sh                 the build's and the tests' packages
+#   tools/deps.sh --only P ...    just the packages named (for a script with needs of its own)
+#
 # Checks each package with dpkg; only if something is missing does it run `apt-get update`
 # (once) and install what is missing. Runs apt-get as root, or through sudo for another user.
 # Safe to run with no terminal and no standard input.
@@ -18,6 +21,12 @@ ORVIK_PACKAGES="cmake make g++ g++-multilib googletest libbenchmark-dev python3 
 # i386 multiarch packages (installed as name:i386 after `dpkg --add-architecture i386`).
 # Empty while the i386 build needs nothing beyond g++-multilib.
 ORVIK_I386_PACKAGES=""
+
+if [ "${1:-}" = "--only" ]; then
+  shift
+  ORVIK_PACKAGES="$*"
+  ORVIK_I386_PACKAGES=""
+fi
 
 installed() {
   dpkg -s "$1" 2>/dev/null | grep -q '^Status: install ok installed'

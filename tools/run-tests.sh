@@ -15,6 +15,8 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 failed=()
+passed_total=0
+failed_total=0
 
 # run_build NAME CMAKE-OPTION...
 run_build() {
@@ -35,7 +37,19 @@ run_build() {
     failed+=("$name (build)")
     return
   fi
-  if ! ctest --test-dir "$dir" --output-on-failure -j"$jobs"; then
+  local log="$dir/ctest-summary.log"
+  local status=0
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" 2>&1 | tee "$log" || status=$?
+  # "100% tests passed, 0 tests failed out of 275"
+  local summary
+  summary="$(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)"
+  if [ -n "$summary" ]; then
+    local bad total
+    read -r bad _ _ _ _ total <<<"$summary"
+    passed_total=$((passed_total + total - bad))
+    failed_total=$((failed_total + bad))
+  fi
+  if [ "$status" -ne 0 ] || [ -z "$summary" ]; then
     echo "== build/$name: tests FAILED"
     failed+=("$name (tests)")
     return
@@ -50,6 +64,8 @@ run_build sanitize -DORVIK_ARCH=x86_64 -DORVIK_SANITIZE=ON
 echo
 if [ ${#failed[@]} -ne 0 ]; then
   echo "run-tests.sh: FAILED: ${failed[*]}"
+  echo "tests: $passed_total passed, $((failed_total > 0 ? failed_total : 1)) failed"
   exit 1
 fi
 echo "run-tests.sh: x86_64, i386 and sanitize builds all passed"
+echo "tests: $passed_total passed, $failed_total failed"

@@ -43,7 +43,7 @@ struct AngleCase {
 };
 
 const AngleCase angle_cases[] = {
-    // name                   table               value    angle
+    // name, table, value, angle (degrees)
     {"first_point", &held_dial, -10.0, 200.0},
     {"interior_point", &held_dial, 0.0, 250.0},
     {"second_interior_point", &held_dial, 10.0, 300.0},

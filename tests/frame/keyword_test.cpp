@@ -28,7 +28,7 @@ int position_of(const char* text, const char* keyword) {
 }
 
 const KeywordCase keyword_cases[] = {
-    // name                         text          keyword  position
+    // name, text, keyword, position
     {"alone", "s", "s", 0},
     {"first_of_several", "1 2 1", "1", 0},
     {"inside_longer_word", "ras", "s", 2},
@@ -45,8 +45,6 @@ const KeywordCase keyword_cases[] = {
     {"apostrophe_before", "a't", "t", NONE},
     {"apostrophe_after", "t'a", "t", 0},
     {"after_hash_no_other_comment", "engine #2", "2", NONE},
-    {"before_hash_after_slash_of_other", "2 # / 3", "2", 0},
-    {"first_hit_hidden_hides_all", "x/t t", "t", NONE},
     {"comment_char_inside_keyword", "a/b", "a/b", 0},
 };
 

@@ -21,27 +21,7 @@ elif [ $# -gt 0 ]; then
 fi
 
 # The voice and the speaker shaping; the click, chime and brake need only python3.
-installed() {
-  dpkg -s "$1" 2>/dev/null | grep -q '^Status: install ok installed'
-}
-missing=()
-for package in espeak-ng sox python3; do
-  installed "$package" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    as_root=()
-  elif command -v sudo >/dev/null 2>&1; then
-    as_root=(sudo)
-  else
-    echo "make-recordings.sh: missing packages: ${missing[*]}; not root and no sudo to install them" >&2
-    exit 1
-  fi
-  echo "make-recordings.sh: installing ${missing[*]}"
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update </dev/null
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
-fi
+bash "$here/../deps.sh" --only espeak-ng sox python3
 
 python3 "$here/recordings.py" make "$resources"
 python3 "$here/recordings.py" check "$resources"
