@@ -16,7 +16,8 @@ set -euo pipefail
 #   libbenchmark-dev    Google Benchmark for bench/
 #   python3             tools
 #   binutils            readelf and friends for looking into the gauge libraries
-ORVIK_PACKAGES="cmake make g++ g++-multilib googletest libbenchmark-dev python3 binutils"
+#   libasound2          ALSA, loaded at run time for live cockpit sound
+ORVIK_PACKAGES="cmake make g++ g++-multilib googletest libbenchmark-dev python3 binutils libasound2"
 
 # i386 multiarch packages (installed as name:i386 after `dpkg --add-architecture i386`).
 # Empty while the i386 build needs nothing beyond g++-multilib.
