@@ -12,6 +12,8 @@
 
 #include <dlfcn.h>
 
+#include "tests/support/raw_record.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -20,91 +22,7 @@
 
 namespace {
 
-using Bytes = const unsigned char*;
-
-// ------------------------------------------------------------------------------------------------
-// Raw reading
-// ------------------------------------------------------------------------------------------------
-
-template <typename T>
-T field(Bytes record, uint32_t offset) {
-  T value;
-  std::memcpy(&value, record + offset, sizeof value);
-  return value;
-}
-
-uint32_t u32(Bytes record, uint32_t offset) { return field<uint32_t>(record, offset); }
-int32_t i32(Bytes record, uint32_t offset) { return field<int32_t>(record, offset); }
-double f64(Bytes record, uint32_t offset) { return field<double>(record, offset); }
-
-// The record an address word points at.
-Bytes at(uint32_t address) { return reinterpret_cast<Bytes>(static_cast<uintptr_t>(address)); }
-
-uint32_t address_of(Bytes record) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(record));
-}
-
-// The words of a NULL-terminated address array.
-std::vector<uint32_t> address_list(uint32_t address) {
-  std::vector<uint32_t> items;
-  if (address == 0) return items;
-  for (uint32_t i = 0;; ++i) {
-    const uint32_t item = u32(at(address), 4 * i);
-    if (item == 0) return items;
-    items.push_back(item);
-  }
-}
-
-// Host words of a record, which the library's data leaves at 0.
-void expect_zero_words(Bytes record, uint32_t offset, uint32_t count, const std::string& what) {
-  for (uint32_t i = 0; i < count; ++i) {
-    EXPECT_EQ(u32(record, offset + 4 * i), 0u)
-        << what << " word at 0x" << std::hex << offset + 4 * i;
-  }
-}
-
-// ------------------------------------------------------------------------------------------------
-// Record offsets
-// ------------------------------------------------------------------------------------------------
-
-// Linkage
-constexpr uint32_t LINKAGE_MODULE_ID = 0x00, LINKAGE_VERSION = 0x14, LINKAGE_GAUGES = 0x18;
-
-// GaugeHeader
-constexpr uint32_t GH_VERSION = 0x00, GH_NAME = 0x04, GH_ELEMENTS = 0x08, GH_ROUTINES = 0x0c,
-                   GH_RESERVED = 0x28, GH_WIDTH = 0x2c, GH_HOST_A = 0x30, GH_MOUSE = 0x50,
-                   GH_CALLBACK = 0x54, GH_USER = 0x58, GH_PARAMETERS = 0x5c, GH_HOST_B = 0x60;
-
-// Element head
-constexpr uint32_t EL_KIND = 0x00, EL_BITMAP = 0x04, EL_X = 0x08, EL_Y = 0x0c, EL_HOST_A = 0x10,
-                   EL_OFFSET_X = 0x18, EL_OFFSET_Y = 0x1c, EL_GAUGE = 0x20, EL_HOST_B = 0x24,
-                   EL_CHILDREN = 0x28, EL_FAILURES = 0x2c, EL_IMAGE_FLAGS = 0x30,
-                   EL_SPECIAL = 0x34, EL_RESERVED = 0x38;
-
-// SimVar inside an element: the token, and the value 12 bytes in.
-constexpr uint32_t VAR_VALUE = 0x0c;
-
-// Needle
-constexpr uint32_t NEEDLE_VAR = 0x3c, NEEDLE_TABLE = 0x70, NEEDLE_COUNT = 0x74,
-                   NEEDLE_CALLBACK = 0xe0;
-// CalibrationPoint, 24 bytes
-constexpr uint32_t CAL_SIZE = 24, CAL_X = 0x00, CAL_Y = 0x04, CAL_VALUE = 0x08, CAL_ANGLE = 0x10;
-
-// Icon
-constexpr uint32_t ICON_VAR = 0x3c, ICON_FACTOR = 0x64, ICON_COUNT = 0x70, ICON_CALLBACK = 0x84;
-
-// Moving
-constexpr uint32_t MOVING_VAR_X = 0x3c, MOVING_X_START = 0x5c, MOVING_X_END = 0x64,
-                   MOVING_VAR_Y = 0x70, MOVING_Y_START = 0x90, MOVING_Y_END = 0x98,
-                   MOVING_CALLBACK = 0xf8;
-
-// FailureBinding, 8 bytes
-constexpr uint32_t FB_SIZE = 8, FB_KEY = 0x00, FB_ACTION = 0x04;
-
-// MouseRect, 44 bytes
-constexpr uint32_t MR_SIZE = 44, MR_KIND = 0x00, MR_X = 0x04, MR_Y = 0x08, MR_W = 0x0c,
-                   MR_H = 0x10, MR_CURSOR = 0x14, MR_HELP = 0x18, MR_FLAGS = 0x1c,
-                   MR_EVENT = 0x20, MR_HANDLER = 0x24, MR_RESERVED = 0x28;
+using namespace raw;
 
 // ------------------------------------------------------------------------------------------------
 // What the gauges hold
