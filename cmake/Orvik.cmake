@@ -49,3 +49,11 @@ function(orvik_plugin name)
     set_property(GLOBAL APPEND PROPERTY ORVIK_PLUGINS ${name})
   endif()
 endfunction()
+
+# A program that drives the gauge libraries (a test, a tool, a benchmark): rebuilt after them.
+function(orvik_after_plugins target)
+  get_property(plugins GLOBAL PROPERTY ORVIK_PLUGINS)
+  if(plugins)
+    add_dependencies(${target} ${plugins})
+  endif()
+endfunction()
