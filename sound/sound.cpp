@@ -31,7 +31,9 @@ static_assert(SOUND_BUFFER_FLAGS == 0x80E0);
 constexpr int32_t WAVE_FORMAT_BYTES = 18;  // the "fmt " record read from each resource
 static_assert(sizeof(WaveFormat) == WAVE_FORMAT_BYTES);
 
-constexpr uint32_t PATH_CHARS = 260;
+// Room for the longest path this platform gives for the running executable, so that the name
+// at its end is never cut off.
+constexpr uint32_t PATH_CHARS = 4096;
 
 // The samples of the sound being loaded, between the memory file and the buffer. Loading
 // happens at NOTIFY_INSTALL, one sound at a time, so one staging area serves every gauge.

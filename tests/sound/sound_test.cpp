@@ -115,6 +115,10 @@ TEST_F(Player, TheExecutablesNameTellsWhichWindowClassToLookFor) {
     executable_set_name_for_test(c.executable);
     EXPECT_EQ(find_sim_window(), c.window);
   }
+  // A deep install folder does not cut the name off the end of the path.
+  const std::string deep = "/" + std::string(300, 'd') + "/abc2.exe";
+  executable_set_name_for_test(deep.c_str());
+  EXPECT_EQ(find_sim_window(), MSCFS_WINDOW) << "a 310-character path";
   window_unregister("FS98MAIN");
   executable_set_name_for_test("/opt/sim/fs98.exe");
   EXPECT_EQ(find_sim_window(), 0u);
