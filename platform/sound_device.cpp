@@ -175,6 +175,11 @@ int32_t fail_planned(AudioStep step, int32_t result, const std::string& module, 
               buffer, resource);
 }
 
+// The planned failure of an operation on buffer `b`.
+int32_t fail_planned(AudioStep step, const Buffer& b) {
+  return fail_planned(step, AUDIO_ERR_INVALID, b.module, b.device, b.serial, b.resource);
+}
+
 std::string buffer_text(uint32_t serial) { return "buffer " + std::to_string(serial); }
 
 // ================================================================================================
@@ -674,8 +679,7 @@ int32_t audio_buffer_lock(AudioBuffer* buffer, uint32_t offset, uint32_t bytes, 
   if (part1 == nullptr || bytes1 == nullptr)
     return fail(AUDIO_ERR_INVALID, *b, what + "nowhere to put the locked span");
   if (fails_now(AUDIO_STEP_BUFFER_LOCK))
-    return fail_planned(AUDIO_STEP_BUFFER_LOCK, AUDIO_ERR_INVALID, b->module, b->device, b->serial,
-                        b->resource);
+    return fail_planned(AUDIO_STEP_BUFFER_LOCK, *b);
   if (b->locked) return fail(AUDIO_ERR_LOCKED, *b, what + "already locked");
   const auto size = static_cast<uint32_t>(b->bytes.size());
   if ((flags & ~AUDIO_LOCK_ENTIRE_BUFFER) != 0)
@@ -710,8 +714,7 @@ int32_t audio_buffer_unlock(AudioBuffer* buffer, void* part1, uint32_t bytes1, v
   if (b == nullptr) return fail(AUDIO_ERR_INVALID, "audio_buffer_unlock: no such buffer");
   const std::string what = "audio_buffer_unlock: " + buffer_text(b->serial) + ": ";
   if (fails_now(AUDIO_STEP_BUFFER_UNLOCK))
-    return fail_planned(AUDIO_STEP_BUFFER_UNLOCK, AUDIO_ERR_INVALID, b->module, b->device,
-                        b->serial, b->resource);
+    return fail_planned(AUDIO_STEP_BUFFER_UNLOCK, *b);
   if (!b->locked) return fail(AUDIO_ERR_LOCKED, *b, what + "not locked");
   if (part1 != b->lock_part1 || bytes1 > b->lock_bytes1 ||
       (part2 != b->lock_part2 && bytes2 != 0) || bytes2 > b->lock_bytes2)
@@ -724,8 +727,7 @@ int32_t audio_buffer_set_position(AudioBuffer* buffer, uint32_t position) {
   Buffer* b = find_buffer(buffer);
   if (b == nullptr) return fail(AUDIO_ERR_INVALID, "audio_buffer_set_position: no such buffer");
   if (fails_now(AUDIO_STEP_BUFFER_POSITION))
-    return fail_planned(AUDIO_STEP_BUFFER_POSITION, AUDIO_ERR_INVALID, b->module, b->device,
-                        b->serial, b->resource);
+    return fail_planned(AUDIO_STEP_BUFFER_POSITION, *b);
   if (position >= b->bytes.size())
     return fail(AUDIO_ERR_INVALID, *b,
                 "audio_buffer_set_position: " + buffer_text(b->serial) + ": position " +
@@ -748,8 +750,7 @@ int32_t audio_buffer_play(AudioBuffer* buffer, uint32_t flags) {
   Buffer* b = find_buffer(buffer);
   if (b == nullptr) return fail(AUDIO_ERR_INVALID, "audio_buffer_play: no such buffer");
   if (fails_now(AUDIO_STEP_BUFFER_PLAY))
-    return fail_planned(AUDIO_STEP_BUFFER_PLAY, AUDIO_ERR_INVALID, b->module, b->device, b->serial,
-                        b->resource);
+    return fail_planned(AUDIO_STEP_BUFFER_PLAY, *b);
   if ((flags & ~AUDIO_PLAY_LOOPING) != 0)
     return fail(AUDIO_ERR_INVALID, *b,
                 "audio_buffer_play: " + buffer_text(b->serial) + ": unknown play flags " +
@@ -773,8 +774,7 @@ int32_t audio_buffer_status(AudioBuffer* buffer, uint32_t* status) {
   if (b == nullptr || status == nullptr)
     return fail(AUDIO_ERR_INVALID, "audio_buffer_status: no such buffer or no result");
   if (fails_now(AUDIO_STEP_BUFFER_STATUS))
-    return fail_planned(AUDIO_STEP_BUFFER_STATUS, AUDIO_ERR_INVALID, b->module, b->device,
-                        b->serial, b->resource);
+    return fail_planned(AUDIO_STEP_BUFFER_STATUS, *b);
   *status = (b->playing ? AUDIO_STATUS_PLAYING : 0u) |
             (b->playing && b->looping ? AUDIO_STATUS_LOOPING : 0u);
   return AUDIO_OK;
@@ -785,8 +785,7 @@ int32_t audio_buffer_set_volume(AudioBuffer* buffer, int32_t volume) {
   if (b == nullptr) return fail(AUDIO_ERR_INVALID, "audio_buffer_set_volume: no such buffer");
   const std::string what = "audio_buffer_set_volume: " + buffer_text(b->serial) + ": ";
   if (fails_now(AUDIO_STEP_BUFFER_VOLUME))
-    return fail_planned(AUDIO_STEP_BUFFER_VOLUME, AUDIO_ERR_INVALID, b->module, b->device,
-                        b->serial, b->resource);
+    return fail_planned(AUDIO_STEP_BUFFER_VOLUME, *b);
   if ((b->flags & AUDIO_BUFFER_CTRL_VOLUME) == 0)
     return fail(AUDIO_ERR_NO_CONTROL, *b, what + "made without the volume control");
   if (volume < AUDIO_VOLUME_MIN || volume > AUDIO_VOLUME_MAX)
