@@ -106,20 +106,31 @@ struct SimVar {
 };
 
 // ================================================================================================
-// 3. Callback shapes (the platform's default C calling convention).
+// 3. Callback shapes.
+//
+// GAUGE_CALL is the calling convention of every callback, routine and host service that crosses
+// the boundary. Write it between the return type and the name of every such function:
+//
+//   double GAUGE_CALL airspeed_pointer_cb(GaugeElement* element);
+//
+// It is the platform's default C convention in the Linux builds.
 // ================================================================================================
+
+#ifndef GAUGE_CALL
+#define GAUGE_CALL
+#endif
 
 struct MousePoint {
   int32_t x;  // relative to the child area's box
   int32_t y;
 };
 
-using ElementCallback = double (*)(GaugeElement* element);
-using MouseHandler = int32_t (*)(MousePoint* point, uint32_t flags);
-using GaugeCallback = void (*)(GaugeHeader* header, uint32_t code, uintptr_t extra);
-using GaugeRoutine = uint32_t (*)(void);             // version-700 query/init/update/draw/kill
-using GaugeRoutineArg = uint32_t (*)(uint32_t arg);  // version-700 install/generate
-using ModuleRoutine = void (*)(void);                // module initialisation and shutdown
+using ElementCallback = double(GAUGE_CALL*)(GaugeElement* element);
+using MouseHandler = int32_t(GAUGE_CALL*)(MousePoint* point, uint32_t flags);
+using GaugeCallback = void(GAUGE_CALL*)(GaugeHeader* header, uint32_t code, uintptr_t extra);
+using GaugeRoutine = uint32_t(GAUGE_CALL*)(void);             // version-700 query/init/update/draw/kill
+using GaugeRoutineArg = uint32_t(GAUGE_CALL*)(uint32_t arg);  // version-700 install/generate
+using ModuleRoutine = void(GAUGE_CALL*)(void);                // module initialisation and shutdown
 
 // ================================================================================================
 // 4. GaugeHeader — 120 bytes.
@@ -392,7 +403,7 @@ struct MouseRect {
 
 // The host's services, an array of pointer-sized slots: a service's byte offset in the
 // 32-bit table divided by 4 is its slot index.
-using HostService = void (*)(void);
+using HostService = void(GAUGE_CALL*)(void);
 
 enum HostServiceSlot : uint32_t {
   SLOT_ELEMENTS_QUERY = 0x60 / 4,     // uint32_t (GaugeElement* first)
@@ -410,11 +421,11 @@ enum HostServiceSlot : uint32_t {
   HOST_SERVICE_SLOTS
 };
 
-using ElementsService = uint32_t (*)(GaugeElement* first);
-using ElementsServiceArg = uint32_t (*)(GaugeElement* first, uint32_t arg);
-using WindowService = uint32_t (*)(uint32_t window);
-using SendEventService = uint32_t (*)(uint32_t id, uint32_t parameter);
-using ReadVarService = uint32_t (*)(SimVar* var);
+using ElementsService = uint32_t(GAUGE_CALL*)(GaugeElement* first);
+using ElementsServiceArg = uint32_t(GAUGE_CALL*)(GaugeElement* first, uint32_t arg);
+using WindowService = uint32_t(GAUGE_CALL*)(uint32_t window);
+using SendEventService = uint32_t(GAUGE_CALL*)(uint32_t id, uint32_t parameter);
+using ReadVarService = uint32_t(GAUGE_CALL*)(SimVar* var);
 
 struct HostServiceTable {
   HostService slot[HOST_SERVICE_SLOTS];

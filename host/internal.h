@@ -90,6 +90,7 @@ struct PanelHost::Impl {
   SimVars vars;
   std::vector<SentEvent> events;
   std::function<void(uint32_t, uint32_t)> model;
+  std::function<void()> update_model;          // the simulator's motion, once per update
   std::map<uint32_t, bool> windows;            // shown state of windows that changed
   std::vector<WindowRequest> requests;
   std::set<uint32_t> failures;                 // active keys

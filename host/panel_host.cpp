@@ -191,6 +191,7 @@ PanelHost::~PanelHost() {
   // Take everything down in reverse: each module's gauges, then the module. Nothing may escape
   // a destructor, so the event model goes first and a module whose unload fails is dropped.
   impl_->model = nullptr;
+  impl_->update_model = nullptr;
   while (!impl_->modules.empty()) {
     Module* last = impl_->modules.back().get();
     try {
@@ -391,6 +392,7 @@ void PanelHost::update(int count) {
   if (count < 0) throw HostError("update: count " + std::to_string(count) + " is negative");
   for (int n = 0; n < count; ++n) {
     ModuleCall call(*impl_, "update");
+    if (impl_->update_model) impl_->update_model();
     for (auto& gauge : impl_->gauges) {
       Gauge::Impl& g = Access::of(*gauge);
       if (!g.attached) {
@@ -419,6 +421,9 @@ const std::vector<SentEvent>& PanelHost::events() const { return impl_->events; 
 void PanelHost::clear_events() { impl_->events.clear(); }
 void PanelHost::set_event_model(std::function<void(uint32_t, uint32_t)> model) {
   impl_->model = std::move(model);
+}
+void PanelHost::set_update_model(std::function<void()> model) {
+  impl_->update_model = std::move(model);
 }
 
 bool PanelHost::window_shown(uint32_t window) const {

@@ -301,6 +301,9 @@ class PanelHost {
   // An exception it throws is held while the module's call returns and rethrown from the
   // PanelHost call that led to it.
   void set_event_model(std::function<void(uint32_t id, uint32_t parameter)> model);
+  // Called at the start of every update, before any gauge runs: the simulator's own motion
+  // between two panel updates (host/sim_model.h). Exceptions as for the event model.
+  void set_update_model(std::function<void()> model);
 
   // Panel windows: all hidden at start except window 0, the main panel.
   bool window_shown(uint32_t window) const;

@@ -60,3 +60,14 @@ uint32_t sound_set_volume(SoundBuffer* buffer, int32_t volume);
 // Release the object and set the variable to none; a variable that is none stays so.
 void sound_release_buffer(SoundBuffer* buffer);
 void sound_release_device(SoundDevice* device);
+
+// A sounding gauge may be installed more than once (in two panel windows) while its sound
+// objects live in module variables. Each such gauge keeps a count of its installed copies
+// beside its objects: only the first copy's NOTIFY_INSTALL makes them and only the last copy's
+// NOTIFY_KILL releases them, so a second copy neither leaks the first one's objects nor
+// silences the other when it is taken down.
+//
+//   NOTIFY_INSTALL   if (sound_first_user(&brake_users)) { create device; load buffers }
+//   NOTIFY_KILL      if (sound_last_user(&brake_users))  { release buffers; release device }
+inline bool sound_first_user(uint32_t* users) { return (*users)++ == 0; }
+inline bool sound_last_user(uint32_t* users) { return *users != 0 && --*users == 0; }
