@@ -17,11 +17,15 @@ set -euo pipefail
 #   python3             tools
 #   binutils            readelf and friends for looking into the gauge libraries
 #   libasound2          ALSA, loaded at run time for live cockpit sound
-ORVIK_PACKAGES="cmake make g++ g++-multilib googletest libbenchmark-dev python3 binutils libasound2"
+#   libcairo2-dev       Cairo: the renderer and the artwork generator
+#   fonts-b612          B612, the cockpit typeface of the figures and legends
+#   fonts-dseg          DSEG, the seven-segment face of the "Quartz" readouts
+ORVIK_PACKAGES="cmake make g++ g++-multilib googletest libbenchmark-dev python3 binutils libasound2
+  libcairo2-dev fonts-b612 fonts-dseg"
 
 # i386 multiarch packages (installed as name:i386 after `dpkg --add-architecture i386`).
-# Empty while the i386 build needs nothing beyond g++-multilib.
-ORVIK_I386_PACKAGES=""
+#   libcairo2-dev       Cairo for the i386 build's artwork generator and renderer
+ORVIK_I386_PACKAGES="libcairo2-dev"
 
 if [ "${1:-}" = "--only" ]; then
   shift
@@ -29,8 +33,10 @@ if [ "${1:-}" = "--only" ]; then
   ORVIK_I386_PACKAGES=""
 fi
 
+# With a foreign architecture added, a package of both is asked for by name:arch.
 installed() {
-  dpkg -s "$1" 2>/dev/null | grep -q '^Status: install ok installed'
+  dpkg -s "$1" 2>/dev/null | grep -q '^Status: install ok installed' ||
+    dpkg -s "$1:$(dpkg --print-architecture)" 2>/dev/null | grep -q '^Status: install ok installed'
 }
 
 missing=()
