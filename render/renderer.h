@@ -120,6 +120,8 @@ class Renderer {
   cairo_surface_t* gauge_image(const host::Gauge& gauge, int width, int height,
                                bool* redrawn = nullptr);
   void forget(const host::Gauge& gauge);  // before removing a gauge
+  // The next gauge_image() of the gauge draws again, into the picture it keeps.
+  void redraw_next(const host::Gauge& gauge);
 
  private:
   void report_missing(const host::Module& module, int32_t id);
@@ -130,6 +132,7 @@ class Renderer {
     std::vector<host::Drawn> drawn;
     int width = 0, height = 0;
     bool night = false;
+    bool stale = false;
     Surface image;
   };
   bool night_ = false;
