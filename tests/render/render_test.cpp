@@ -238,6 +238,37 @@ TEST_F(RenderTest, DrumShowsItsDigitThroughItsMaskOnly) {
   }
 }
 
+// A String fills its box with its background colour and draws its text inside the box only,
+// lit at night like the day (a readout is luminous).
+TEST_F(RenderTest, StringDrawsItsTextInItsBox) {
+  host::Module& m = panel.load(std::string(ORVIK_PLUGIN_DIR) + "/host_fixture.so");
+  host::Gauge& g = panel.install(m, "Kinds", std::string("88.8"));
+  panel.update();
+  const host::Drawn& d = drawn(g, -1, ELEMENT_STRING);
+  ASSERT_EQ(d.text, "88.8");
+  for (bool night : {false, true}) {
+    renderer.set_night(night);
+    render::Surface s = render::new_surface(200, 260);
+    cairo_t* cr = cairo_create(s.get());
+    renderer.draw_element(cr, g, d);
+    cairo_destroy(cr);
+    int green = 0, outside = 0;
+    for (int y = 0; y < 260; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        const Rgba p = pixel(s.get(), x, y);
+        const bool inside = x >= d.x && x < d.x + d.box_w && y >= d.y && y < d.y + d.box_h;
+        if (!inside) outside += p.a > 0;
+        if (inside && p.g > 200 && p.r < 80) ++green;
+      }
+    }
+    EXPECT_EQ(outside, 0) << "night " << night;
+    EXPECT_GT(green, 40) << "night " << night;  // the figures, in full brightness
+    const Rgba corner = pixel(s.get(), static_cast<int>(d.x) + 1, static_cast<int>(d.y) + 1);
+    EXPECT_EQ(corner.r, 0x10);  // background 0x00000010: red 16
+    EXPECT_EQ(corner.a, 255);
+  }
+}
+
 // ------------------------------------------------------------------------------------------------
 // Transparency, placeholders, redrawing
 // ------------------------------------------------------------------------------------------------
