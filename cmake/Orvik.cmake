@@ -18,7 +18,9 @@ endfunction()
 
 # A gauge library: <name>.so with no "lib" prefix in the plugins directory, carrying its own
 # copy of the frame, exporting exactly Linkage and ImportTable. The files of resources/<name>/,
-# when that folder exists, are packed into the library as its module resources.
+# when that folder exists, are packed into the library as its module resources. In the win32
+# build it is <name>.dll instead: its export table comes from cmake/plugin.def, and its
+# resources are the DLL's own Windows resources.
 #
 # TEST_ONLY: a library that only tests load (a fixture). It lands in the calling folder's build
 # directory instead, is not one of the project's plugins and packs no resources by itself; pack
@@ -33,12 +35,23 @@ function(orvik_plugin name)
   else()
     set(output_directory ${ORVIK_PLUGIN_DIR})
   endif()
-  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so"
-                                           LIBRARY_OUTPUT_DIRECTORY ${output_directory}
-                                           BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
-  target_link_options(${name} PRIVATE
-    -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/plugin.map -Wl,--no-undefined)
-  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/plugin.map)
+  if(ORVIK_ARCH STREQUAL "win32")
+    # Exports exactly as the module-definition file lists them; nothing exported by default.
+    set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".dll"
+                                             LIBRARY_OUTPUT_DIRECTORY ${output_directory})
+    target_link_options(${name} PRIVATE
+      ${CMAKE_SOURCE_DIR}/cmake/plugin.def -Wl,--exclude-all-symbols -Wl,--no-undefined
+      -s)  # no debugging sections in the DLL the simulator loads
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/plugin.def)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/frame/dll_entry.cpp)
+  else()
+    set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so"
+                                             LIBRARY_OUTPUT_DIRECTORY ${output_directory}
+                                             BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
+    target_link_options(${name} PRIVATE
+      -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/plugin.map -Wl,--no-undefined)
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/plugin.map)
+  endif()
   if(NOT ARG_TEST_ONLY)
     if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/resources/${name})
       orvik_plugin_resources(${name} ${CMAKE_SOURCE_DIR}/resources/${name})
