@@ -3,14 +3,15 @@
 #
 #   cmake -S . -B build/win32 -DORVIK_ARCH=win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
 #
-# The "-win32" compilers use Windows' own threads, so the C++ runtime needs no threading DLL;
-# the libraries link the C and C++ runtimes statically (see ORVIK_ARCH=win32 in CMakeLists.txt).
+# The "-posix" compilers: their C++ runtime has the standard threading types that GoogleTest
+# needs. Every program and DLL links the C and C++ runtimes and the threading library
+# statically (see ORVIK_ARCH=win32 in CMakeLists.txt), so none needs a MinGW DLL beside it.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(ORVIK_MINGW_PREFIX i686-w64-mingw32)
-find_program(CMAKE_C_COMPILER NAMES ${ORVIK_MINGW_PREFIX}-gcc-win32 ${ORVIK_MINGW_PREFIX}-gcc)
-find_program(CMAKE_CXX_COMPILER NAMES ${ORVIK_MINGW_PREFIX}-g++-win32 ${ORVIK_MINGW_PREFIX}-g++)
+find_program(CMAKE_C_COMPILER NAMES ${ORVIK_MINGW_PREFIX}-gcc-posix)
+find_program(CMAKE_CXX_COMPILER NAMES ${ORVIK_MINGW_PREFIX}-g++-posix)
 find_program(CMAKE_RC_COMPILER NAMES ${ORVIK_MINGW_PREFIX}-windres)
 if(NOT CMAKE_CXX_COMPILER OR NOT CMAKE_RC_COMPILER)
   message(FATAL_ERROR "The win32 build needs MinGW-w64 for i686 (${ORVIK_MINGW_PREFIX}-g++ and "
