@@ -17,11 +17,16 @@ set -euo pipefail
 #   python3             tools
 #   binutils            readelf and friends for looking into the gauge libraries
 #   libasound2          ALSA, loaded at run time for live cockpit sound
-ORVIK_PACKAGES="cmake make g++ g++-multilib googletest libbenchmark-dev python3 binutils libasound2"
+#   g++-mingw-w64-i686  the win32 build: the gauge libraries as 32-bit Windows DLLs (with
+#                       binutils-mingw-w64-i686: windres, objdump)
+#   wine                runs the win32 build's test programs (with wine32:i386 below)
+ORVIK_PACKAGES="cmake make g++ g++-multilib googletest libbenchmark-dev python3 binutils libasound2
+                g++-mingw-w64-i686 wine"
 
 # i386 multiarch packages (installed as name:i386 after `dpkg --add-architecture i386`).
-# Empty while the i386 build needs nothing beyond g++-multilib.
-ORVIK_I386_PACKAGES=""
+#   wine32              Wine for 32-bit Windows programs
+#   libasound2          ALSA for it: DirectSound under Wine plays to ALSA's null device
+ORVIK_I386_PACKAGES="wine32 libasound2"
 
 if [ "${1:-}" = "--only" ]; then
   shift
@@ -29,8 +34,12 @@ if [ "${1:-}" = "--only" ]; then
   ORVIK_I386_PACKAGES=""
 fi
 
+# A package installed for two architectures (libasound2 and libasound2:i386) is ambiguous to
+# dpkg by its bare name, so the machine's own architecture is then asked for by name.
+native_arch="$(dpkg --print-architecture)"
 installed() {
-  dpkg -s "$1" 2>/dev/null | grep -q '^Status: install ok installed'
+  dpkg -s "$1" 2>/dev/null | grep -q '^Status: install ok installed' ||
+    { [[ "$1" != *:* ]] && dpkg -s "$1:$native_arch" 2>/dev/null | grep -q '^Status: install ok installed'; }
 }
 
 missing=()
