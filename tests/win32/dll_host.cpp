@@ -403,6 +403,7 @@ void run_library(const char* path, int updates, bool sound) {
   import_table->services = &services;
 
   Tally tally;
+  const int failures_before = failures;
   if (linkage->init != nullptr) call<uint32_t>("the initialisation routine",
                                                reinterpret_cast<const void*>(linkage->init), {});
   auto* gauges = reinterpret_cast<GaugeHeader**>(reinterpret_cast<char*>(linkage) +
@@ -415,11 +416,11 @@ void run_library(const char* path, int updates, bool sound) {
   if (linkage->shutdown != nullptr) call<uint32_t>("the shutdown routine",
                                                    reinterpret_cast<const void*>(linkage->shutdown), {});
   std::printf("%s: %u gauges, %u elements, %u element callbacks, %u notifications, "
-              "%u routine calls, %u clicks (%u handlers), %u events, %u window requests; "
-              "every call popped its own arguments\n",
+              "%u routine calls, %u clicks (%u handlers), %u events, %u window requests%s\n",
               dll, tally.gauges, tally.elements, tally.element_calls, tally.notifications,
               tally.routine_calls, tally.clicks, tally.handler_calls, counts.events,
-              counts.window_requests);
+              counts.window_requests,
+              failures == failures_before ? "; every call popped its own arguments" : "");
   counts = {};
   if (sound) play_sounds(module, dll);
   FreeLibrary(module);
