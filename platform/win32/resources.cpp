@@ -49,3 +49,55 @@ uint32_t resource_size(uintptr_t module, ResourceHandle resource) {
   if (module == 0 || resource == nullptr) return 0;
   return SizeofResource(module_of(module), resource_of(resource));
 }
+
+// ------------------------------------------------------------------------------------------------
+// Listing: the module's bitmaps and sounds in ascending id (a bitmap before a sound of the same
+// id). Resources of other types are not the gauges' and are left out.
+// ------------------------------------------------------------------------------------------------
+namespace {
+
+constexpr uint32_t LIST_MAX = 4096;  // more resources than any gauge library carries
+
+struct Listing {
+  uintptr_t module;
+  const char* type;       // "BITMAP" or "WAVE"
+  ResourceInfo* entries;  // room for LIST_MAX
+  uint32_t count;
+};
+
+BOOL CALLBACK list_one(HMODULE, LPCSTR, LPSTR name, LONG_PTR context) {
+  auto& listing = *reinterpret_cast<Listing*>(context);
+  if (!IS_INTRESOURCE(name) || listing.count == LIST_MAX) return TRUE;
+  const auto id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(name));
+  const ResourceHandle handle = resource_find(listing.module, id, listing.type);
+  if (handle == nullptr) return TRUE;
+  listing.entries[listing.count++] = {
+      .id = id,
+      .type = listing.type,
+      .bytes = resource_lock(resource_load(listing.module, handle)),
+      .size = resource_size(listing.module, handle),
+      .handle = handle,
+  };
+  return TRUE;
+}
+
+ResourceInfo list_entries[LIST_MAX];
+
+}  // namespace
+
+uint32_t resource_list(uintptr_t module, ResourceVisitor visit, void* context) {
+  if (module == 0 || visit == nullptr) return 0;
+  Listing listing = {module, "BITMAP", list_entries, 0};
+  EnumResourceNamesA(module_of(module), RT_BITMAP, list_one, reinterpret_cast<LONG_PTR>(&listing));
+  listing.type = "WAVE";
+  EnumResourceNamesA(module_of(module), "WAVE", list_one, reinterpret_cast<LONG_PTR>(&listing));
+  // Insertion sort by id, bitmaps first among equal ids: the lists are short.
+  for (uint32_t i = 1; i < listing.count; ++i) {
+    const ResourceInfo entry = list_entries[i];
+    uint32_t j = i;
+    for (; j > 0 && list_entries[j - 1].id > entry.id; --j) list_entries[j] = list_entries[j - 1];
+    list_entries[j] = entry;
+  }
+  for (uint32_t i = 0; i < listing.count; ++i) visit(list_entries[i], context);
+  return listing.count;
+}

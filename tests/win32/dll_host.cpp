@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "frame/gauge.h"
+#include "platform/resources.h"
 #include "sound/sound.h"
 
 extern "C" uint32_t checked_call(const void* fn, const uint32_t* args, uint32_t count,
@@ -317,16 +318,14 @@ struct WaveIds {
   std::vector<uint16_t> ids;
 };
 
-BOOL CALLBACK collect_wave(HMODULE, LPCSTR, LPSTR name, LONG_PTR context) {
-  if (IS_INTRESOURCE(name))
-    reinterpret_cast<WaveIds*>(context)->ids.push_back(static_cast<uint16_t>(
-        reinterpret_cast<uintptr_t>(name)));
-  return TRUE;
+void collect_wave(const ResourceInfo& resource, void* context) {
+  if (std::strcmp(resource.type, "WAVE") == 0)
+    static_cast<WaveIds*>(context)->ids.push_back(static_cast<uint16_t>(resource.id));
 }
 
 void play_sounds(HMODULE module, const char* dll) {
   WaveIds waves;
-  EnumResourceNamesA(module, "WAVE", collect_wave, reinterpret_cast<LONG_PTR>(&waves));
+  resource_list(reinterpret_cast<uintptr_t>(module), collect_wave, &waves);
   if (waves.ids.empty()) {
     std::printf("%s: no WAVE resources\n", dll);
     return;
