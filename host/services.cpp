@@ -102,7 +102,9 @@ uint32_t GAUGE_CALL service_elements_kill(GaugeElement* first) {
 uint32_t GAUGE_CALL service_window_toggle(uint32_t window) {
   return window_service(WindowAction::toggle, window);
 }
-uint32_t GAUGE_CALL service_window_open(uint32_t window) { return window_service(WindowAction::open, window); }
+uint32_t GAUGE_CALL service_window_open(uint32_t window) {
+  return window_service(WindowAction::open, window);
+}
 uint32_t GAUGE_CALL service_window_close(uint32_t window) {
   return window_service(WindowAction::close, window);
 }

@@ -51,7 +51,8 @@ inline void* open_library(const char* name, std::string* error) {
   path[length] = '\0';
   const std::string file = std::string(path) + "..\\plugins\\" + name + ".dll";
   HMODULE module = LoadLibraryA(file.c_str());
-  if (module == nullptr) *error = file + ": LoadLibrary failed, error " + std::to_string(GetLastError());
+  if (module == nullptr)
+    *error = file + ": LoadLibrary failed, error " + std::to_string(GetLastError());
   return reinterpret_cast<void*>(module);
 #else
   const std::string file = std::string(ORVIK_PLUGIN_DIR "/") + name + ".so";

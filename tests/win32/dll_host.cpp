@@ -271,8 +271,9 @@ void click_every_area(GaugeHeader* header, Tally& tally) {
     if (row.handler != nullptr) {
       ++tally.handler_calls;
       MousePoint point = {row.w / 2, row.h / 2};
-      const int32_t result = call<int32_t>(
-          "a mouse handler", reinterpret_cast<const void*>(row.handler), {word(&point), row.mouse_flags});
+      const int32_t result = call<int32_t>("a mouse handler",
+                                           reinterpret_cast<const void*>(row.handler),
+                                           {word(&point), row.mouse_flags});
       if (result != 0) fail("a mouse handler returned other than 0");
     }
   }
@@ -403,8 +404,8 @@ void run_library(const char* path, int updates, bool sound) {
 
   Tally tally;
   const int failures_before = failures;
-  if (linkage->init != nullptr) call<uint32_t>("the initialisation routine",
-                                               reinterpret_cast<const void*>(linkage->init), {});
+  if (linkage->init != nullptr)
+    call<uint32_t>("the initialisation routine", reinterpret_cast<const void*>(linkage->init), {});
   auto* gauges = reinterpret_cast<GaugeHeader**>(reinterpret_cast<char*>(linkage) +
                                                  sizeof(LinkageHead));
   for (uint32_t i = 0; i < 512 && gauges[i] != nullptr; ++i) {
@@ -412,8 +413,8 @@ void run_library(const char* path, int updates, bool sound) {
     run_gauge(gauges[i], module, updates, tally);
   }
   current = dll;
-  if (linkage->shutdown != nullptr) call<uint32_t>("the shutdown routine",
-                                                   reinterpret_cast<const void*>(linkage->shutdown), {});
+  if (linkage->shutdown != nullptr)
+    call<uint32_t>("the shutdown routine", reinterpret_cast<const void*>(linkage->shutdown), {});
   std::printf("%s: %u gauges, %u elements, %u element callbacks, %u notifications, "
               "%u routine calls, %u clicks (%u handlers), %u events, %u window requests%s\n",
               dll, tally.gauges, tally.elements, tally.element_calls, tally.notifications,
