@@ -8,7 +8,7 @@
 namespace {
 
 // The module's initialisation and its shutdown are this one routine; there is nothing to do.
-void buttons_init_shutdown() {}
+void GAUGE_CALL buttons_init_shutdown() {}
 
 template <std::size_t... I>
 constexpr LinkageRecord<sizeof...(I)> buttons_linkage(std::index_sequence<I...>) {

@@ -36,14 +36,14 @@
 #include "frame/host_services.h"
 #include "frame/keyword.h"
 
-template <int N> void button_cb(GaugeHeader* header, uint32_t code, uintptr_t extra);
-template <int N> uint32_t button_query();
-template <int N> uint32_t button_install(uint32_t arg);
-template <int N> uint32_t button_init();
-template <int N> uint32_t button_update();
-template <int N> uint32_t button_generate(uint32_t arg);
-template <int N> uint32_t button_draw();
-template <int N> uint32_t button_kill();
+template <int N> void GAUGE_CALL button_cb(GaugeHeader* header, uint32_t code, uintptr_t extra);
+template <int N> uint32_t GAUGE_CALL button_query();
+template <int N> uint32_t GAUGE_CALL button_install(uint32_t arg);
+template <int N> uint32_t GAUGE_CALL button_init();
+template <int N> uint32_t GAUGE_CALL button_update();
+template <int N> uint32_t GAUGE_CALL button_generate(uint32_t arg);
+template <int N> uint32_t GAUGE_CALL button_draw();
+template <int N> uint32_t GAUGE_CALL button_kill();
 
 static void apply_button_look(GaugeHeader* header);
 static int run_button_keys(const char* text);
@@ -124,9 +124,11 @@ template <int N> constinit auto button_elements = children(button_face<N>);
 // The mouse handler: a click runs the keys of the string in the slot; with nothing to run it
 // toggles the main panel. It is a lambda, not a function template, because the mouse list's
 // compile-time check must see that the handler is there, and a sanitizing build will not vouch
-// that a function template's instance has an address.
+// that a function template's instance has an address. The convention stands after the
+// parameter list, where it applies to the plain function the lambda converts to.
 template <int N>
-constexpr MouseHandler button_click = [](MousePoint* /*point*/, uint32_t /*flags*/) -> int32_t {
+constexpr MouseHandler button_click = [](MousePoint* /*point*/,
+                                         uint32_t /*flags*/) GAUGE_CALL -> int32_t {
   if (run_button_keys(button_param_slot<N>) == 0) host_window_toggle(0);
   return 0;
 };
@@ -172,7 +174,7 @@ constinit ButtonGaugeTable button_gauges = button_table(std::make_index_sequence
 // Every notification points the button's slot at the notified instance's parameter string; at
 // install the string's b and h keys set that instance's picture and tooltip.
 template <int N>
-void button_cb(GaugeHeader* header, uint32_t code, uintptr_t /*extra*/) {
+void GAUGE_CALL button_cb(GaugeHeader* header, uint32_t code, uintptr_t /*extra*/) {
   button_param_slot<N> = header->parameters;
   if (code == NOTIFY_INSTALL) apply_button_look(header);
 }
@@ -181,17 +183,27 @@ void button_cb(GaugeHeader* header, uint32_t code, uintptr_t /*extra*/) {
 // element and returns what the host returns.
 template <int N> GaugeElement* button_first() { return button_elements<N>.items[0]; }
 
-template <int N> uint32_t button_query() { return host_elements_query(button_first<N>()); }
-template <int N> uint32_t button_install(uint32_t arg) {
+template <int N> uint32_t GAUGE_CALL button_query() {
+  return host_elements_query(button_first<N>());
+}
+template <int N> uint32_t GAUGE_CALL button_install(uint32_t arg) {
   return host_elements_install(button_first<N>(), arg);
 }
-template <int N> uint32_t button_init() { return host_elements_init(button_first<N>()); }
-template <int N> uint32_t button_update() { return host_elements_update(button_first<N>()); }
-template <int N> uint32_t button_generate(uint32_t arg) {
+template <int N> uint32_t GAUGE_CALL button_init() {
+  return host_elements_init(button_first<N>());
+}
+template <int N> uint32_t GAUGE_CALL button_update() {
+  return host_elements_update(button_first<N>());
+}
+template <int N> uint32_t GAUGE_CALL button_generate(uint32_t arg) {
   return host_elements_generate(button_first<N>(), arg);
 }
-template <int N> uint32_t button_draw() { return host_elements_draw(button_first<N>()); }
-template <int N> uint32_t button_kill() { return host_elements_kill(button_first<N>()); }
+template <int N> uint32_t GAUGE_CALL button_draw() {
+  return host_elements_draw(button_first<N>());
+}
+template <int N> uint32_t GAUGE_CALL button_kill() {
+  return host_elements_kill(button_first<N>());
+}
 
 // ================================================================================================
 // 4. Parameter keys

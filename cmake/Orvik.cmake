@@ -35,6 +35,7 @@ endfunction()
 # copy of the frame, exporting exactly Linkage and ImportTable. The files of resources/<name>/,
 # when that folder exists, are packed into the library as its module resources; for the
 # aircraft's libraries (ORVIK_ARTWORK_LIBRARIES) so are the bitmaps the artwork generator draws.
+# In the win32 build it is <name>.dll instead (orvik_plugin_dll below).
 #
 # The sources compile once (<name>_objects). An aircraft library is linked twice from them:
 # <name>_data, without resources, in <build>/artwork/data/, is what the artwork generator loads
@@ -46,6 +47,10 @@ endfunction()
 # a fixture folder with orvik_plugin_resources(<name> <folder>).
 function(orvik_plugin name)
   cmake_parse_arguments(ARG "TEST_ONLY" "" "SOURCES;LIBRARIES" ${ARGN})
+  if(ORVIK_ARCH STREQUAL "win32")
+    orvik_plugin_dll(${name} ${ARGN})
+    return()
+  endif()
   add_library(${name}_objects OBJECT ${ARG_SOURCES})
   orvik_module_code(${name}_objects)
   target_link_libraries(${name}_objects PRIVATE orvik_frame ${ARG_LIBRARIES})
@@ -113,6 +118,73 @@ function(orvik_plugin_artwork name folder)
     COMMENT "Drawing the bitmaps of ${name}"
     VERBATIM)
   target_sources(${name} PRIVATE ${output})
+endfunction()
+
+# The artwork of the win32 build: the generator is a Linux program that loads the gauge data
+# into the stand-in host, so the DLLs carry the bitmaps a native build drew (the test command
+# builds build/x86_64 first).
+set(ORVIK_ARTWORK_DIR "${CMAKE_SOURCE_DIR}/build/x86_64/artwork" CACHE PATH
+    "win32 build: where a native build's artwork generator drew the libraries' bitmaps")
+
+# orvik_plugin_dll(<name> [TEST_ONLY] SOURCES ... LIBRARIES ...)
+# The win32 form of a gauge library: <name>.dll, its export table from cmake/plugin.def, its
+# resources (the files of resources/<name>/ and, for the aircraft's libraries, the bitmaps in
+# ORVIK_ARTWORK_DIR/<name>/) compiled by windres as the DLL's own Windows resources.
+function(orvik_plugin_dll name)
+  cmake_parse_arguments(ARG "TEST_ONLY" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  orvik_module_code(${name})
+  target_link_libraries(${name} PRIVATE orvik_frame ${ARG_LIBRARIES})
+  if(ARG_TEST_ONLY)
+    set(output_directory ${CMAKE_CURRENT_BINARY_DIR})
+  else()
+    set(output_directory ${ORVIK_PLUGIN_DIR})
+  endif()
+  # Exports exactly as the module-definition file lists them; nothing exported by default.
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".dll"
+                                           LIBRARY_OUTPUT_DIRECTORY ${output_directory})
+  target_link_options(${name} PRIVATE
+    ${CMAKE_SOURCE_DIR}/cmake/plugin.def -Wl,--exclude-all-symbols -Wl,--no-undefined
+    -s)  # no debugging sections in the DLL the simulator loads
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/plugin.def)
+  target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/frame/dll_entry.cpp)
+  if(ARG_TEST_ONLY)
+    return()
+  endif()
+
+  set(folders "")
+  if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/resources/${name})
+    list(APPEND folders ${CMAKE_SOURCE_DIR}/resources/${name})
+  elseif(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/resources)
+    # CMake runs again when the library's resource folder appears.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources)
+  endif()
+  if(name IN_LIST ORVIK_ARTWORK_LIBRARIES)
+    set(drawn ${ORVIK_ARTWORK_DIR}/${name})
+    if(NOT IS_DIRECTORY ${drawn})
+      message(FATAL_ERROR "${name}.dll: no bitmaps in ${drawn}. They are drawn by a native "
+                          "build's artwork generator: build build/x86_64 first, or set "
+                          "ORVIK_ARTWORK_DIR to another native build's artwork folder")
+    endif()
+    list(APPEND folders ${drawn})
+    # CMake runs again when the native build draws a picture more or less.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${drawn})
+  endif()
+  if(folders)
+    orvik_resource_folders("${folders}" entries)
+    set(output "${CMAKE_CURRENT_BINARY_DIR}/${name}_resources.rc")
+    orvik_resource_script("${entries}" "${output}" "The resources of ${name}.")
+    set(files "")
+    foreach(entry IN LISTS entries)
+      string(REGEX REPLACE "^[0-9]+\\|[A-Z]+\\|" "" file "${entry}")
+      list(APPEND files "${file}")
+    endforeach()
+    target_sources(${name} PRIVATE "${output}")
+    set_source_files_properties("${output}" TARGET_DIRECTORY ${name}
+                                PROPERTIES OBJECT_DEPENDS "${files}")
+  endif()
+  set_property(TARGET ${name} PROPERTY ORVIK_RESOURCE_FOLDERS "${folders}")
+  set_property(GLOBAL APPEND PROPERTY ORVIK_PLUGINS ${name})
 endfunction()
 
 # A program that drives the gauge libraries (a test, a tool, a benchmark): rebuilt after them.

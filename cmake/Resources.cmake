@@ -11,6 +11,10 @@
 # resource directory and, by .incbin, the bytes of every file (layout: platform/resources_note.h).
 # The platform's resource services find the note through the loaded library's program headers.
 # The library is rebuilt when a file changes and CMake runs again when one is added or removed.
+#
+# In the win32 build the same entries become the DLL's Windows resources instead: a resource
+# script, compiled by windres, names each file as a BITMAP or a "WAVE" resource of its
+# numeric id.
 
 # orvik_resource_manifest(<folder> <entries-var> <error-var>)
 # Checks a resource folder. On success <entries-var> lists its resources in directory order
@@ -147,6 +151,69 @@ ${directory}${data}        .balign 4
   file(WRITE "${output}" "${text}")
 endfunction()
 
+# orvik_resource_folders(<folders> <entries-var>)
+# The resources of several folders as one library carries them: each folder checked as by
+# orvik_resource_manifest, the entries of all of them in directory order (ascending id, then
+# type). An id and type given by two folders, or a bad folder, stops with the files named.
+function(orvik_resource_folders folders entries_var)
+  set(keys "")
+  foreach(folder IN LISTS folders)
+    orvik_resource_manifest("${folder}" entries error)
+    if(error)
+      message(FATAL_ERROR "${error}")
+    endif()
+    foreach(entry IN LISTS entries)
+      string(REGEX MATCH "^([0-9]+)\\|([A-Z]+)\\|(.*)$" matched "${entry}")
+      set(id "${CMAKE_MATCH_1}")
+      set(type "${CMAKE_MATCH_2}")
+      set(file "${CMAKE_MATCH_3}")
+      if(DEFINED seen_${id}_${type})
+        message(FATAL_ERROR "${file}: resource ${id} of type ${type} is also given by ${seen_${id}_${type}}")
+      endif()
+      set(seen_${id}_${type} "${file}")
+      string(LENGTH "${id}" width)
+      math(EXPR pad "5 - ${width}")
+      string(REPEAT "0" ${pad} zeros)
+      list(APPEND keys "${zeros}${entry}")
+    endforeach()
+  endforeach()
+  list(SORT keys)
+  set(merged "")
+  foreach(key IN LISTS keys)
+    string(REGEX REPLACE "^0+" "" entry "${key}")
+    list(APPEND merged "${entry}")
+  endforeach()
+  set(${entries_var} "${merged}" PARENT_SCOPE)
+endfunction()
+
+# orvik_resource_script(<entries> <output> <description>)
+# Writes the resource script of a DLL with <entries> (from orvik_resource_manifest): one line
+# per resource, "<id> BITMAP <file>" or "<id> WAVE <file>", in directory order. The file is
+# rewritten only when its text changes.
+function(orvik_resource_script entries output description)
+  set(lines "")
+  foreach(entry IN LISTS entries)
+    string(REGEX MATCH "^([0-9]+)\\|([A-Z]+)\\|(.*)$" matched "${entry}")
+    set(id "${CMAKE_MATCH_1}")
+    set(type "${CMAKE_MATCH_2}")
+    set(file "${CMAKE_MATCH_3}")
+    if(file MATCHES "[\"\n]")
+      message(FATAL_ERROR "${file}: a resource file's path may not hold a double quote or a line break")
+    endif()
+    # A resource script reads "\\" inside a quoted name as one backslash.
+    string(REPLACE "\\" "\\\\" quoted "${file}")
+    string(APPEND lines "${id} ${type} \"${quoted}\"\n")
+  endforeach()
+  set(text "// ${description}\n// Written by CMake from the resource folder.\n${lines}")
+  if(EXISTS "${output}")
+    file(READ "${output}" written)
+    if(written STREQUAL text)
+      return()
+    endif()
+  endif()
+  file(WRITE "${output}" "${text}")
+endfunction()
+
 # orvik_plugin_resources(<target> <folder>)
 # Packs the resource folder into the library <target>.
 function(orvik_plugin_resources target folder)
@@ -155,8 +222,13 @@ function(orvik_plugin_resources target folder)
   if(error)
     message(FATAL_ERROR "${target}: ${error}")
   endif()
-  set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.s")
-  orvik_resource_assembly("${entries}" "${output}" "The resources of ${target}.")
+  if(ORVIK_ARCH STREQUAL "win32")
+    set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.rc")
+    orvik_resource_script("${entries}" "${output}" "The resources of ${target}.")
+  else()
+    set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.s")
+    orvik_resource_assembly("${entries}" "${output}" "The resources of ${target}.")
+  endif()
   set(files "")
   foreach(entry IN LISTS entries)
     string(REGEX REPLACE "^[0-9]+\\|[A-Z]+\\|" "" file "${entry}")

@@ -4,8 +4,8 @@
 
 namespace {
 
-void engine_init() {}
-void engine_shutdown() {}
+void GAUGE_CALL engine_init() {}
+void GAUGE_CALL engine_shutdown() {}
 
 }  // namespace
 

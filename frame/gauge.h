@@ -113,11 +113,20 @@ struct SimVar {
 //
 //   double GAUGE_CALL airspeed_pointer_cb(GaugeElement* element);
 //
-// It is the platform's default C convention in the Linux builds.
+// In the Windows build it is __stdcall, the Windows API convention, in which the simulator's
+// panel host calls gauge callbacks and routines and in which its services are called: the
+// callee pops its arguments, so a function built in another convention unbalances the host's
+// stack. The Linux builds keep the platform's default C convention, that of the stand-in host.
 // ================================================================================================
 
 #ifndef GAUGE_CALL
+#if defined(_WIN32) && defined(__i386__)
+#define GAUGE_CALL __stdcall
+#elif defined(_WIN32)
+#error "gauge libraries are built for 32-bit Windows only (i686)"
+#else
 #define GAUGE_CALL
+#endif
 #endif
 
 struct MousePoint {

@@ -10,12 +10,17 @@
 //   }
 //
 // Everything else in the library has hidden visibility; the version script in cmake/ keeps the
-// dynamic symbol table down to those two names.
+// dynamic symbol table down to those two names. A Windows DLL exports what its
+// module-definition file (cmake/plugin.def) lists, the same two names as data, and nothing else.
 #pragma once
 
 #include "frame/gauge.h"
 
+#if defined(_WIN32)
+#define ORVIK_EXPORT
+#else
 #define ORVIK_EXPORT __attribute__((visibility("default")))
+#endif
 
 // Module id of every library.
 inline constexpr uint32_t MODULE_ID = 0x13;

@@ -74,40 +74,42 @@ uint32_t window_service(WindowAction action, uint32_t window) {
 
 extern "C" {
 
-uint32_t service_elements_query(GaugeElement* first) {
+uint32_t GAUGE_CALL service_elements_query(GaugeElement* first) {
   return element_service(first, [](PanelHost::Impl&, Gauge::Impl& g) { return step_query(g); });
 }
-uint32_t service_elements_install(GaugeElement* first, uint32_t arg) {
+uint32_t GAUGE_CALL service_elements_install(GaugeElement* first, uint32_t arg) {
   return element_service(first,
                          [arg](PanelHost::Impl&, Gauge::Impl& g) { return step_install(g, arg); });
 }
-uint32_t service_elements_init(GaugeElement* first) {
+uint32_t GAUGE_CALL service_elements_init(GaugeElement* first) {
   return element_service(first, [](PanelHost::Impl&, Gauge::Impl& g) { return step_init(g); });
 }
-uint32_t service_elements_update(GaugeElement* first) {
+uint32_t GAUGE_CALL service_elements_update(GaugeElement* first) {
   return element_service(first,
                          [](PanelHost::Impl& h, Gauge::Impl& g) { return step_update(h, g); });
 }
-uint32_t service_elements_generate(GaugeElement* first, uint32_t arg) {
+uint32_t GAUGE_CALL service_elements_generate(GaugeElement* first, uint32_t arg) {
   return element_service(
       first, [arg](PanelHost::Impl&, Gauge::Impl& g) { return step_generate(g, arg); });
 }
-uint32_t service_elements_draw(GaugeElement* first) {
+uint32_t GAUGE_CALL service_elements_draw(GaugeElement* first) {
   return element_service(first, [](PanelHost::Impl&, Gauge::Impl& g) { return step_draw(g); });
 }
-uint32_t service_elements_kill(GaugeElement* first) {
+uint32_t GAUGE_CALL service_elements_kill(GaugeElement* first) {
   return element_service(first, [](PanelHost::Impl&, Gauge::Impl& g) { return step_kill(g); });
 }
 
-uint32_t service_window_toggle(uint32_t window) {
+uint32_t GAUGE_CALL service_window_toggle(uint32_t window) {
   return window_service(WindowAction::toggle, window);
 }
-uint32_t service_window_open(uint32_t window) { return window_service(WindowAction::open, window); }
-uint32_t service_window_close(uint32_t window) {
+uint32_t GAUGE_CALL service_window_open(uint32_t window) {
+  return window_service(WindowAction::open, window);
+}
+uint32_t GAUGE_CALL service_window_close(uint32_t window) {
   return window_service(WindowAction::close, window);
 }
 
-uint32_t service_send_event(uint32_t id, uint32_t parameter) {
+uint32_t GAUGE_CALL service_send_event(uint32_t id, uint32_t parameter) {
   PanelHost::Impl* host = g_active;
   if (host == nullptr) return 0;
   try {
@@ -119,7 +121,7 @@ uint32_t service_send_event(uint32_t id, uint32_t parameter) {
   }
 }
 
-uint32_t service_read_var(SimVar* var) {
+uint32_t GAUGE_CALL service_read_var(SimVar* var) {
   PanelHost::Impl* host = g_active;
   if (host == nullptr || var == nullptr) return 0;
   return read_var(*host, *var);
@@ -127,25 +129,27 @@ uint32_t service_read_var(SimVar* var) {
 
 }  // extern "C"
 
-template <typename Fn>
-HostService slot_of(Fn* fn) {
+// A service stored in its slot. The slot's own type is named, so that a service whose shape or
+// calling convention differs from what the modules call does not build.
+template <typename Service>
+HostService slot_of(Service fn) {
   return reinterpret_cast<HostService>(fn);
 }
 
 HostServiceTable make_table() {
   HostServiceTable table{};
-  table.slot[SLOT_ELEMENTS_QUERY] = slot_of(service_elements_query);
-  table.slot[SLOT_ELEMENTS_INSTALL] = slot_of(service_elements_install);
-  table.slot[SLOT_ELEMENTS_INIT] = slot_of(service_elements_init);
-  table.slot[SLOT_ELEMENTS_UPDATE] = slot_of(service_elements_update);
-  table.slot[SLOT_ELEMENTS_GENERATE] = slot_of(service_elements_generate);
-  table.slot[SLOT_ELEMENTS_DRAW] = slot_of(service_elements_draw);
-  table.slot[SLOT_ELEMENTS_KILL] = slot_of(service_elements_kill);
-  table.slot[SLOT_WINDOW_TOGGLE] = slot_of(service_window_toggle);
-  table.slot[SLOT_SEND_EVENT] = slot_of(service_send_event);
-  table.slot[SLOT_READ_VAR] = slot_of(service_read_var);
-  table.slot[SLOT_WINDOW_CLOSE] = slot_of(service_window_close);
-  table.slot[SLOT_WINDOW_OPEN] = slot_of(service_window_open);
+  table.slot[SLOT_ELEMENTS_QUERY] = slot_of<ElementsService>(service_elements_query);
+  table.slot[SLOT_ELEMENTS_INSTALL] = slot_of<ElementsServiceArg>(service_elements_install);
+  table.slot[SLOT_ELEMENTS_INIT] = slot_of<ElementsService>(service_elements_init);
+  table.slot[SLOT_ELEMENTS_UPDATE] = slot_of<ElementsService>(service_elements_update);
+  table.slot[SLOT_ELEMENTS_GENERATE] = slot_of<ElementsServiceArg>(service_elements_generate);
+  table.slot[SLOT_ELEMENTS_DRAW] = slot_of<ElementsService>(service_elements_draw);
+  table.slot[SLOT_ELEMENTS_KILL] = slot_of<ElementsService>(service_elements_kill);
+  table.slot[SLOT_WINDOW_TOGGLE] = slot_of<WindowService>(service_window_toggle);
+  table.slot[SLOT_SEND_EVENT] = slot_of<SendEventService>(service_send_event);
+  table.slot[SLOT_READ_VAR] = slot_of<ReadVarService>(service_read_var);
+  table.slot[SLOT_WINDOW_CLOSE] = slot_of<WindowService>(service_window_close);
+  table.slot[SLOT_WINDOW_OPEN] = slot_of<WindowService>(service_window_open);
   return table;
 }
 

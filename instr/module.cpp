@@ -4,8 +4,8 @@
 
 namespace {
 
-void instr_init() {}
-void instr_shutdown() {}
+void GAUGE_CALL instr_init() {}
+void GAUGE_CALL instr_shutdown() {}
 
 }  // namespace
 

@@ -20,12 +20,17 @@ set -euo pipefail
 #   libcairo2-dev       Cairo: the renderer and the artwork generator
 #   fonts-b612          B612, the cockpit typeface of the figures and legends
 #   fonts-dseg          DSEG, the seven-segment face of the "Quartz" readouts
+#   g++-mingw-w64-i686  the win32 build: the gauge libraries as 32-bit Windows DLLs (with
+#                       binutils-mingw-w64-i686: windres, objdump)
+#   wine                runs the win32 build's test programs (with wine32:i386 below)
 ORVIK_PACKAGES="cmake make g++ g++-multilib googletest libbenchmark-dev python3 binutils libasound2
-  libcairo2-dev fonts-b612 fonts-dseg"
+                libcairo2-dev fonts-b612 fonts-dseg g++-mingw-w64-i686 wine"
 
 # i386 multiarch packages (installed as name:i386 after `dpkg --add-architecture i386`).
 #   libcairo2-dev       Cairo for the i386 build's artwork generator and renderer
-ORVIK_I386_PACKAGES="libcairo2-dev"
+#   wine32              Wine for 32-bit Windows programs
+#   libasound2          ALSA for it: DirectSound under Wine plays to ALSA's null device
+ORVIK_I386_PACKAGES="libcairo2-dev wine32 libasound2"
 
 if [ "${1:-}" = "--only" ]; then
   shift
@@ -33,10 +38,12 @@ if [ "${1:-}" = "--only" ]; then
   ORVIK_I386_PACKAGES=""
 fi
 
-# With a foreign architecture added, a package of both is asked for by name:arch.
+# A package installed for two architectures (libasound2 and libasound2:i386) is ambiguous to
+# dpkg by its bare name, so the machine's own architecture is then asked for by name.
+native_arch="$(dpkg --print-architecture)"
 installed() {
   dpkg -s "$1" 2>/dev/null | grep -q '^Status: install ok installed' ||
-    dpkg -s "$1:$(dpkg --print-architecture)" 2>/dev/null | grep -q '^Status: install ok installed'
+    { [[ "$1" != *:* ]] && dpkg -s "$1:$native_arch" 2>/dev/null | grep -q '^Status: install ok installed'; }
 }
 
 missing=()

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# run-tests.sh — build the panel three ways and run the whole test suite in each:
+# run-tests.sh — build the panel four ways and run the whole test suite in each:
 #   build/x86_64    64-bit
 #   build/i386      32-bit (-m32), the host's exact record layout
 #   build/sanitize  64-bit under AddressSanitizer and UndefinedBehaviorSanitizer
+#   build/win32     the gauge libraries as 32-bit Windows DLLs (MinGW-w64), checked as files
+#                   and run under headless Wine
 # Every build is tried even when an earlier one fails; the script fails if any did.
 set -euo pipefail
 
@@ -60,6 +62,7 @@ run_build() {
 run_build x86_64 -DORVIK_ARCH=x86_64 -DORVIK_SANITIZE=OFF
 run_build i386 -DORVIK_ARCH=i386 -DORVIK_SANITIZE=OFF
 run_build sanitize -DORVIK_ARCH=x86_64 -DORVIK_SANITIZE=ON
+run_build win32 -DORVIK_ARCH=win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake"
 
 echo
 if [ ${#failed[@]} -ne 0 ]; then
@@ -67,5 +70,5 @@ if [ ${#failed[@]} -ne 0 ]; then
   echo "tests: $passed_total passed, $((failed_total > 0 ? failed_total : 1)) failed"
   exit 1
 fi
-echo "run-tests.sh: x86_64, i386 and sanitize builds all passed"
+echo "run-tests.sh: x86_64, i386, sanitize and win32 builds all passed"
 echo "tests: $passed_total passed, $failed_total failed"

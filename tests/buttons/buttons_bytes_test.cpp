@@ -6,8 +6,6 @@
 
 #if defined(__i386__)
 
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -39,18 +37,24 @@ uint32_t record(const char* service, uint32_t a, uint32_t b = 0) {
 
 uint32_t as_word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
-uint32_t elements_query(uint32_t first) { return record("query", first); }
-uint32_t elements_install(uint32_t first, uint32_t arg) { return record("install", first, arg); }
-uint32_t elements_init(uint32_t first) { return record("init", first); }
-uint32_t elements_update(uint32_t first) { return record("update", first); }
-uint32_t elements_generate(uint32_t first, uint32_t arg) { return record("generate", first, arg); }
-uint32_t elements_draw(uint32_t first) { return record("draw", first); }
-uint32_t elements_kill(uint32_t first) { return record("kill", first); }
-uint32_t window_toggle(uint32_t window) { return record("toggle", window); }
-uint32_t window_open(uint32_t window) { return record("open", window); }
-uint32_t window_close(uint32_t window) { return record("close", window); }
-uint32_t send_event(uint32_t id, uint32_t parameter) { return record("event", id, parameter); }
-uint32_t read_var(uint32_t var) { return record("read_var", var); }
+uint32_t RAW_HOST_CALL elements_query(uint32_t first) { return record("query", first); }
+uint32_t RAW_HOST_CALL elements_install(uint32_t first, uint32_t arg) {
+  return record("install", first, arg);
+}
+uint32_t RAW_HOST_CALL elements_init(uint32_t first) { return record("init", first); }
+uint32_t RAW_HOST_CALL elements_update(uint32_t first) { return record("update", first); }
+uint32_t RAW_HOST_CALL elements_generate(uint32_t first, uint32_t arg) {
+  return record("generate", first, arg);
+}
+uint32_t RAW_HOST_CALL elements_draw(uint32_t first) { return record("draw", first); }
+uint32_t RAW_HOST_CALL elements_kill(uint32_t first) { return record("kill", first); }
+uint32_t RAW_HOST_CALL window_toggle(uint32_t window) { return record("toggle", window); }
+uint32_t RAW_HOST_CALL window_open(uint32_t window) { return record("open", window); }
+uint32_t RAW_HOST_CALL window_close(uint32_t window) { return record("close", window); }
+uint32_t RAW_HOST_CALL send_event(uint32_t id, uint32_t parameter) {
+  return record("event", id, parameter);
+}
+uint32_t RAW_HOST_CALL read_var(uint32_t var) { return record("read_var", var); }
 
 // Byte offsets of the services in the host's table.
 uint32_t service_table[47] = {};
@@ -74,10 +78,10 @@ void fill_service_table() {
 }
 
 // Routine and callback shapes, called through the words the records hold.
-using Routine = uint32_t (*)();
-using RoutineArg = uint32_t (*)(uint32_t);
-using GaugeCallbackFn = void (*)(uint32_t header, uint32_t code, uint32_t extra);
-using MouseHandlerFn = int32_t (*)(int32_t* point, uint32_t flags);
+using Routine = uint32_t(RAW_HOST_CALL*)();
+using RoutineArg = uint32_t(RAW_HOST_CALL*)(uint32_t);
+using GaugeCallbackFn = void(RAW_HOST_CALL*)(uint32_t header, uint32_t code, uint32_t extra);
+using MouseHandlerFn = int32_t(RAW_HOST_CALL*)(int32_t* point, uint32_t flags);
 
 template <typename Fn>
 Fn function_at(uint32_t word) {
@@ -94,10 +98,11 @@ const int32_t default_bitmaps[31] = {10,  20,  30,  40,  50,  60,  90,  100, 70,
 class ButtonsBytes : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    library = dlopen(ORVIK_PLUGIN_DIR "/Window_Buttons.so", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    linkage = static_cast<Bytes>(dlsym(library, "Linkage"));
-    import_table = static_cast<unsigned char*>(dlsym(library, "ImportTable"));
+    std::string error;
+    library = open_library("Window_Buttons", &error);
+    ASSERT_NE(library, nullptr) << error;
+    linkage = static_cast<Bytes>(library_symbol(library, "Linkage"));
+    import_table = static_cast<unsigned char*>(library_symbol(library, "ImportTable"));
     ASSERT_NE(linkage, nullptr);
     ASSERT_NE(import_table, nullptr);
     // As a host does before any other call.

@@ -4,13 +4,11 @@
 // The library is opened directly, `Linkage` looked up by name, and every record reached from
 // it is read with memcpy at the offsets of the host's record layout — deliberately without the
 // record structs, so that a wrong field order, a wrong packing or a widened field in those
-// structs shows up here as a wrong value. Only the 32-bit build has the host's layout; the
-// 64-bit build reports the test as skipped.
+// structs shows up here as a wrong value. Only the 32-bit builds have the host's layout (the
+// i386 library, and the Windows DLL under Wine); the 64-bit build reports the test as skipped.
 #include <gtest/gtest.h>
 
 #if defined(__i386__)
-
-#include <dlfcn.h>
 
 #include "tests/support/raw_record.h"
 
@@ -176,13 +174,14 @@ const GaugeData altimeter = {
 class InstrBytes : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    library = dlopen(ORVIK_PLUGIN_DIR "/Orvik_Instr.so", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    linkage = static_cast<Bytes>(dlsym(library, "Linkage"));
-    ASSERT_NE(linkage, nullptr) << dlerror();
+    std::string error;
+    library = open_library("Orvik_Instr", &error);
+    ASSERT_NE(library, nullptr) << error;
+    linkage = static_cast<Bytes>(library_symbol(library, "Linkage"));
+    ASSERT_NE(linkage, nullptr);
   }
   static void TearDownTestSuite() {
-    if (library != nullptr) dlclose(library);
+    if (library != nullptr) close_library(library);
     library = nullptr;
     linkage = nullptr;
   }
@@ -367,7 +366,7 @@ TEST_F(InstrBytes, AltimeterCountersShareTheirDrumCallback) {
 // A callback called as the host calls it, by address with its element's address, reads the
 // variable's value 12 bytes into the variable and a drum's turn at the end of its y range.
 TEST_F(InstrBytes, CallbacksReadTheirOwnRecord) {
-  using Callback = double (*)(void* element);
+  using Callback = double(RAW_HOST_CALL*)(void* element);
   struct Call {
     const char* gauge;
     std::size_t element;

@@ -4,8 +4,8 @@
 
 namespace {
 
-void fixture_init() {}
-void fixture_shutdown() {}
+void GAUGE_CALL fixture_init() {}
+void GAUGE_CALL fixture_shutdown() {}
 
 }  // namespace
 

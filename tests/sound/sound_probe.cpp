@@ -18,7 +18,7 @@ SoundBuffer probe_buffer;
 SimVar probe_trigger = sim_var(PROBE_TRIGGER_TOKEN);
 bool probe_triggered;  // the trigger was 1.0 at the last update
 
-void sound_probe_cb(GaugeHeader*, uint32_t code, uintptr_t extra) {
+void GAUGE_CALL sound_probe_cb(GaugeHeader*, uint32_t code, uintptr_t extra) {
   switch (code) {
     case NOTIFY_INSTALL:
       sound_create_device(find_sim_window(), &probe_device);
@@ -59,8 +59,8 @@ GaugeHeader sound_probe_gauge = gauge_header({
 
 namespace {
 
-void probe_init() {}
-void probe_shutdown() {}
+void GAUGE_CALL probe_init() {}
+void GAUGE_CALL probe_shutdown() {}
 
 }  // namespace
 

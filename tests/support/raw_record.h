@@ -1,7 +1,8 @@
 // raw_record.h — reading a built gauge library's records as the panel host does: bytes at
 // fixed offsets, with memcpy, deliberately without the record structs of frame/gauge.h, so that
 // a wrong field order, packing or width in those structs shows up as a wrong value. Meaningful
-// in the i386 build, the one with the host's layout.
+// in the 32-bit builds, the ones with the host's layout: i386 (the .so files) and win32 (the
+// DLLs, run under Wine).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +14,70 @@
 
 #if defined(__i386__)
 
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+// The convention in which a host calls a library's callbacks and routines and is called back
+// in its services: the simulator's on Windows (__stdcall), the C default on Linux. Written
+// here, not taken from the library's own headers, so that a library built in another
+// convention shows up.
+#if defined(_WIN32)
+#define RAW_HOST_CALL __stdcall
+#else
+#define RAW_HOST_CALL
+#endif
+
 namespace raw {
+
+// ------------------------------------------------------------------------------------------------
+// Opening a built gauge library by its name ("Orvik_Instr"): <plugins>/<name>.so with dlopen on
+// Linux; on Windows <name>.dll with LoadLibrary from the plugins folder beside the test's own
+// bin folder. Null on failure, with the reason in *error.
+// ------------------------------------------------------------------------------------------------
+inline void* open_library(const char* name, std::string* error) {
+#if defined(_WIN32)
+  char path[MAX_PATH + 64] = "";
+  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  while (length > 0 && path[length - 1] != '\\' && path[length - 1] != '/') --length;
+  path[length] = '\0';
+  const std::string file = std::string(path) + "..\\plugins\\" + name + ".dll";
+  HMODULE module = LoadLibraryA(file.c_str());
+  if (module == nullptr)
+    *error = file + ": LoadLibrary failed, error " + std::to_string(GetLastError());
+  return reinterpret_cast<void*>(module);
+#else
+  const std::string file = std::string(ORVIK_PLUGIN_DIR "/") + name + ".so";
+  void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) *error = dlerror();
+  return library;
+#endif
+}
+
+// A record the library exports by name, or null.
+inline void* library_symbol(void* library, const char* name) {
+#if defined(_WIN32)
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+#else
+  return dlsym(library, name);
+#endif
+}
+
+inline void close_library(void* library) {
+#if defined(_WIN32)
+  FreeLibrary(static_cast<HMODULE>(library));
+#else
+  dlclose(library);
+#endif
+}
 
 using Bytes = const unsigned char*;
 
