@@ -23,6 +23,47 @@ constexpr uint32_t VAR_BARO_HPA = 75;
 void baro_up(SimVars& vars, SimMotion&, uint32_t) { vars.set(VAR_BARO_HPA, vars.get(VAR_BARO_HPA) + 1.0); }
 void baro_down(SimVars& vars, SimMotion&, uint32_t) { vars.set(VAR_BARO_HPA, vars.get(VAR_BARO_HPA) - 1.0); }
 
+// ---- Systems switches ----------------------------------------------------------------------
+
+// A simulator-held switch's variable, 0 off and 1 on, flipped by its toggle event.
+template <uint32_t Token>
+void toggle_switch(SimVars& vars, SimMotion&, uint32_t) {
+  vars.set(Token, vars.get(Token) != 0.0 ? 0.0 : 1.0);
+}
+
+// The starter of engine 1 (401) and engine 2 (440): each event moves the switch to the other
+// position; the starter itself (563, 573) runs while its switch is on (step()).
+constexpr uint32_t VAR_STARTER_SWITCH_1 = 401;
+constexpr uint32_t VAR_STARTER_SWITCH_2 = 440;
+constexpr uint32_t VAR_STARTER_1 = 563;
+constexpr uint32_t VAR_STARTER_2 = 573;
+
+// Fuel supply of engine 1 (895) and engine 2 (896): parameter 1 opens it, 0 shuts it.
+template <uint32_t Token>
+void set_fuel_supply(SimVars& vars, SimMotion&, uint32_t parameter) {
+  vars.set(Token, parameter != 0 ? 1.0 : 0.0);
+}
+
+// The cross-feed (307) and the second fuel selector (906) are 32-bit integers.
+constexpr uint32_t VAR_CROSS_FEED = 307;
+constexpr uint32_t VAR_FUEL_SELECTOR_2 = 906;
+
+template <uint32_t Token, int32_t Value>
+void set_integer(SimVars& vars, SimMotion&, uint32_t) {
+  vars.set_int(Token, Value);
+}
+
+// The battery channel (759) and the two engines' electrical channels (volts, 761 and 763) are
+// live while the battery (364) and the generators (565, 575) are switched on (step()).
+constexpr uint32_t VAR_BATTERY_SWITCH = 364;
+constexpr uint32_t VAR_GENERATOR_1 = 565;
+constexpr uint32_t VAR_GENERATOR_2 = 575;
+constexpr uint32_t VAR_BATTERY_CHANNEL = 759;
+constexpr uint32_t VAR_VOLTS_1 = 761;
+constexpr uint32_t VAR_VOLTS_2 = 763;
+constexpr double BATTERY_VOLTS = 24.0;
+constexpr double GENERATOR_VOLTS = 28.0;
+
 // ================================================================================================
 // The table
 // ================================================================================================
@@ -31,6 +72,25 @@ constexpr SimEffect EFFECTS[] = {
     // ---- Engine controls: throttle quadrant, flaps lever, autofeather ----------------------
 
     // ---- Systems switches: lights, electrics, fuel, starter ---------------------------------
+    {0x102c1, "battery switch (364) toggled", toggle_switch<VAR_BATTERY_SWITCH>},
+    {0x1033b, "left generator (565) toggled", toggle_switch<VAR_GENERATOR_1>},
+    {0x1033c, "right generator (575) toggled", toggle_switch<VAR_GENERATOR_2>},
+    {0x102bf, "beacon lights (368) toggled", toggle_switch<368>},
+    {0x100d7, "landing lights (14) toggled", toggle_switch<14>},
+    {0x1034b, "navigation lights (619) toggled", toggle_switch<619>},
+    {0x100d6, "panel lights (10) toggled", toggle_switch<10>},
+    {0x10018, "strobe lights (11) toggled", toggle_switch<11>},
+    {0x102c0, "taxi lights (369) toggled", toggle_switch<369>},
+    {0x102ef, "propeller synchronisation (788) toggled", toggle_switch<788>},
+    {0x102fc, "engine 1 starter switch (401) toggled", toggle_switch<VAR_STARTER_SWITCH_1>},
+    {0x102fd, "engine 2 starter switch (440) toggled", toggle_switch<VAR_STARTER_SWITCH_2>},
+    {0x103be, "engine 1 fuel supply (895) open (1) or shut (0)", set_fuel_supply<895>},
+    {0x103bf, "engine 2 fuel supply (896) open (1) or shut (0)", set_fuel_supply<896>},
+    {0x101a4, "cross-feed (307) open: 1", set_integer<VAR_CROSS_FEED, 1>},
+    {0x101a5, "cross-feed (307) normal: 2", set_integer<VAR_CROSS_FEED, 2>},
+    {0x103d4, "second fuel selector (906) off: 0", set_integer<VAR_FUEL_SELECTOR_2, 0>},
+    {0x103d5, "second fuel selector (906) cross-feed: 1", set_integer<VAR_FUEL_SELECTOR_2, 1>},
+    {0x103d7, "second fuel selector (906) normal: 3", set_integer<VAR_FUEL_SELECTOR_2, 3>},
 
     // ---- Flight instruments ------------------------------------------------------------------
     {0x1015b, "barometric setting (75) up 1 hPa", baro_up},
@@ -77,6 +137,14 @@ void SimModel::event(uint32_t id, uint32_t parameter) {
 
 void SimModel::step() {
   // ---- Engine controls: the flap position follows the lever -------------------------------
+
+  // ---- Systems switches: electrical channels and starters follow their switches ----------
+  SimVars& vars = panel_.vars();
+  vars.set(VAR_BATTERY_CHANNEL, vars.get(VAR_BATTERY_SWITCH) != 0.0 ? BATTERY_VOLTS : 0.0);
+  vars.set(VAR_VOLTS_1, vars.get(VAR_GENERATOR_1) != 0.0 ? GENERATOR_VOLTS : 0.0);
+  vars.set(VAR_VOLTS_2, vars.get(VAR_GENERATOR_2) != 0.0 ? GENERATOR_VOLTS : 0.0);
+  vars.set(VAR_STARTER_1, vars.get(VAR_STARTER_SWITCH_1) != 0.0 ? 1.0 : 0.0);
+  vars.set(VAR_STARTER_2, vars.get(VAR_STARTER_SWITCH_2) != 0.0 ? 1.0 : 0.0);
 
   // ---- Autopilot: bank and pitch follow the control events ---------------------------------
 }
