@@ -6,9 +6,10 @@
 // Loads Orvik_Instr.so, Orvik_Engine.so and Window_Buttons.so from DIR (default: the plugins/
 // directory beside this program's bin/ directory; a library not found there is skipped with a
 // note), installs every gauge of each library's gauge table with no parameter string, runs N
-// panel updates (default 100) and prints one table per library: a row per gauge with its
-// elements by kind and its mouse areas (the clickable child rows of its mouse list), a total
-// row, and the callbacks the host called into the library.
+// panel updates (default 100) with the stand-in simulator answering the gauges' events, and
+// prints one table per library: a row per gauge with its elements by kind and its mouse areas
+// (the clickable child rows of its mouse list), a total row, and the callbacks the host called
+// into the library.
 //
 // Exit status: 0 when every library loaded and every gauge installed, 1 when the host refused
 // something (the message names the file and gauge), 2 for a bad command line.
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "host/panel_host.h"
+#include "host/sim_model.h"
 
 namespace {
 
@@ -177,6 +179,7 @@ int run(const Options& options, const fs::path& plugin_dir) {
   }
 
   host::PanelHost panel;
+  host::SimModel sim(panel);  // the simulator answers the events the gauges send
   bool refused = false;
   std::vector<std::pair<host::Module*, std::vector<host::Gauge*>>> loaded;
 
