@@ -23,6 +23,57 @@ constexpr uint32_t VAR_BARO_HPA = 75;
 void baro_up(SimVars& vars, SimMotion&, uint32_t) { vars.set(VAR_BARO_HPA, vars.get(VAR_BARO_HPA) + 1.0); }
 void baro_down(SimVars& vars, SimMotion&, uint32_t) { vars.set(VAR_BARO_HPA, vars.get(VAR_BARO_HPA) - 1.0); }
 
+// ---- Engine controls ---------------------------------------------------------------------------
+
+// The lever variables: 1 with the lever at the top of its slot, 0 at the bottom; the levers
+// send 0 .. 16384.
+constexpr double LEVER_FULL_TRAVEL = 16384.0;
+constexpr uint32_t VAR_POWER_LEVER_1 = 558, VAR_POWER_LEVER_2 = 568;
+constexpr uint32_t VAR_PROP_LEVER_1 = 559, VAR_PROP_LEVER_2 = 569;
+constexpr uint32_t VAR_CONDITION_LEVER_1 = 560, VAR_CONDITION_LEVER_2 = 570;
+
+template <uint32_t VAR>
+void set_lever(SimVars& vars, SimMotion&, uint32_t parameter) {
+  vars.set(VAR, static_cast<double>(parameter) / LEVER_FULL_TRAVEL);
+}
+
+// Variable 783, the pitch-trim angle in radians, stepped a tenth of a degree by a trim wheel.
+constexpr uint32_t VAR_PITCH_TRIM_RAD = 783;
+constexpr double PITCH_TRIM_STEP_RAD = 0.1 / 57.29577951308232;
+
+void pitch_trim_down(SimVars& vars, SimMotion&, uint32_t) {
+  vars.set(VAR_PITCH_TRIM_RAD, vars.get(VAR_PITCH_TRIM_RAD) - PITCH_TRIM_STEP_RAD);
+}
+void pitch_trim_up(SimVars& vars, SimMotion&, uint32_t) {
+  vars.set(VAR_PITCH_TRIM_RAD, vars.get(VAR_PITCH_TRIM_RAD) + PITCH_TRIM_STEP_RAD);
+}
+
+// Variable 328, the flap lever, 0 (up) .. 16384 (down) in four steps; the flap position 330
+// (0 .. 16383) follows it in step().
+constexpr uint32_t VAR_FLAP_LEVER = 328;
+constexpr uint32_t VAR_FLAP_POSITION = 330;
+constexpr double FLAP_LEVER_RANGE = 16384.0;
+constexpr double FLAP_POSITION_RANGE = 16383.0;
+constexpr double FLAP_LEVER_STEP = FLAP_LEVER_RANGE / 4;
+// Flaps run from up to fully down in this time.
+constexpr double FLAP_TRAVEL_SECONDS = 4.0;
+
+void flap_lever_step(SimVars& vars, SimMotion& motion, double step) {
+  const double lever = std::clamp(vars.get(VAR_FLAP_LEVER) + step, 0.0, FLAP_LEVER_RANGE);
+  vars.set(VAR_FLAP_LEVER, lever);
+  motion.flap_target = lever / FLAP_LEVER_RANGE;
+  motion.flap_commanded = true;
+}
+void flaps_up(SimVars& vars, SimMotion& motion, uint32_t) { flap_lever_step(vars, motion, -FLAP_LEVER_STEP); }
+void flaps_down(SimVars& vars, SimMotion& motion, uint32_t) { flap_lever_step(vars, motion, FLAP_LEVER_STEP); }
+
+// Variable 741, autofeather armed: the event's parameter, 1 armed or 0 off.
+constexpr uint32_t VAR_AUTOFEATHER_ARMED = 741;
+
+void autofeather_arm(SimVars& vars, SimMotion&, uint32_t parameter) {
+  vars.set(VAR_AUTOFEATHER_ARMED, parameter != 0 ? 1.0 : 0.0);
+}
+
 // ---- Systems switches ----------------------------------------------------------------------
 
 // A simulator-held switch's variable, 0 off and 1 on, flipped by its toggle event.
@@ -70,6 +121,17 @@ constexpr double GENERATOR_VOLTS = 28.0;
 
 constexpr SimEffect EFFECTS[] = {
     // ---- Engine controls: throttle quadrant, flaps lever, autofeather ----------------------
+    {0x1011c, "power lever 1 (558) = parameter / 16384", set_lever<VAR_POWER_LEVER_1>},
+    {0x1011d, "power lever 2 (568) = parameter / 16384", set_lever<VAR_POWER_LEVER_2>},
+    {0x10183, "prop lever 1 (559) = parameter / 16384", set_lever<VAR_PROP_LEVER_1>},
+    {0x10184, "prop lever 2 (569) = parameter / 16384", set_lever<VAR_PROP_LEVER_2>},
+    {0x1017f, "condition lever 1 (560) = parameter / 16384", set_lever<VAR_CONDITION_LEVER_1>},
+    {0x10180, "condition lever 2 (570) = parameter / 16384", set_lever<VAR_CONDITION_LEVER_2>},
+    {0x10047, "pitch trim (783) down 0.1 degree", pitch_trim_down},
+    {0x1004f, "pitch trim (783) up 0.1 degree", pitch_trim_up},
+    {0x100df, "flap lever (328) up a quarter, flaps (330) follow", flaps_up},
+    {0x100de, "flap lever (328) down a quarter, flaps (330) follow", flaps_down},
+    {0x102f9, "autofeather armed (741) = 1 for parameter 1, else 0", autofeather_arm},
 
     // ---- Systems switches: lights, electrics, fuel, starter ---------------------------------
     {0x102c1, "battery switch (364) toggled", toggle_switch<VAR_BATTERY_SWITCH>},
@@ -137,6 +199,16 @@ void SimModel::event(uint32_t id, uint32_t parameter) {
 
 void SimModel::step() {
   // ---- Engine controls: the flap position follows the lever -------------------------------
+  if (motion_.flap_commanded) {
+    SimVars& vars = panel_.vars();
+    const double target = motion_.flap_target * FLAP_POSITION_RANGE;
+    const double now = vars.get(VAR_FLAP_POSITION);
+    if (now != target) {
+      const double step = FLAP_POSITION_RANGE / (FLAP_TRAVEL_SECONDS * UPDATES_PER_SECOND);
+      vars.set(VAR_FLAP_POSITION, now < target ? std::min(now + step, target)
+                                               : std::max(now - step, target));
+    }
+  }
 
   // ---- Systems switches: electrical channels and starters follow their switches ----------
   SimVars& vars = panel_.vars();

@@ -243,21 +243,11 @@ F function_at(uint32_t address) {
 // Tests
 // ------------------------------------------------------------------------------------------------
 
-// The switches and lamps stand in the gauge table in its order; the table holds nothing else
-// but the module's other gauges.
+// All 59 gauges, in table order, the switches and lamps among the instruments.
 TEST_F(SystemsBytes, GaugeTableOrder) {
   EXPECT_EQ(u32(linkage, LINKAGE_MODULE_ID), 0x13u);
   EXPECT_EQ(u32(linkage, LINKAGE_VERSION), 0x800u);
-  const std::vector<std::string> table = names();
-  std::size_t next = 0;
-  for (const std::string& name : table) {
-    while (next < std::size(gauge_table) && name != gauge_table[next]) ++next;
-    ASSERT_LT(next, std::size(gauge_table)) << name << " is out of order or not a gauge";
-    ++next;
-  }
-  for (const GaugeData& g : systems) {
-    EXPECT_NE(header_of(g.name), nullptr) << g.name;
-  }
+  EXPECT_EQ(names(), std::vector<std::string>(std::begin(gauge_table), std::end(gauge_table)));
 }
 
 class SystemsGaugeBytes : public SystemsBytes, public testing::WithParamInterface<GaugeData> {};
