@@ -52,8 +52,9 @@ class Systems : public testing::Test {
   host::PanelHost panel;
   host::Module& engine = panel.load(engine_library());
 
-  host::Gauge& install(const char* name, std::optional<std::string> parameters = std::nullopt) {
-    return panel.install(engine, name, std::move(parameters));
+  host::Gauge& install(const char* name) { return panel.install(engine, name); }
+  host::Gauge& install(const char* name, const char* parameters) {
+    return panel.install(engine, name, std::string(parameters));
   }
 
   // The picture an Icon shows after the last update: its bitmap id, or -1 for none.
