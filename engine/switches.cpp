@@ -9,7 +9,7 @@
 //     fuel-supply logic read them;
 //   - simulator-held switches show a simulator variable: a click sends the event that toggles
 //     it and plays the click, and the lever moves when the simulator has changed the variable.
-// Three members differ: "Prop_Synch" has a lamp under its lever; "Starter_Switch" sends its
+// Three members differ: "Prop_Synch" carries a lamp above its lever; "Starter_Switch" sends its
 // event straight from its click area (again while held) and is re-targeted by engine;
 // "Cross_Feed_Switch" mirrors the simulator's two cross-feed variables at every update and has
 // no click sound.
@@ -95,9 +95,9 @@ enum SwitchAction {
 };
 
 enum SwitchCallback {
-  CLICK_SOUND,    // switch_sound_cb
-  FUEL_SUPPLY,    // fuel_supply_cb of `engine`, with the click sound
-  ENGINE_SELECT,  // engine_select_cb
+  CLICK_SOUND,        // switch_sound_cb
+  FUEL_SUPPLY,        // fuel_supply_cb of `engine`, with the click sound
+  ENGINE_SELECT,      // engine_select_cb
   CROSS_FEED_UPDATE,  // cross_feed_cb
 };
 
@@ -117,7 +117,7 @@ struct SwitchMember {
   SwitchCallback callback;
   uint16_t wave;     // the click sound, WAVE_NONE for none
   int engine;        // FUEL_SUPPLY: 1 (left valve) or 2 (right valve)
-  bool lamp;         // "Prop_Synch": its lamp lies under the lever
+  bool lamp;         // "Prop_Synch": its lamp is the plate's first child, the lever the second
 };
 
 // The click areas of the members that share them.
@@ -253,7 +253,7 @@ constinit IconElement prop_synch_lamp = icon(
      .failures = prop_synch_lamp_failures},
     {.token = 788, .count = 2});
 
-// Under the plate: the lever, or for "Prop_Synch" the lamp and then the lever.
+// Over the plate: the lever, or for "Prop_Synch" the lamp and then the lever.
 template <int N>
 constexpr auto switch_plate_items() {
   if constexpr (member<N>.lamp) {
