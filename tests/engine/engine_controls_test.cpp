@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
@@ -258,8 +260,12 @@ TEST_F(Quadrant, LeverPastTheEndsOfItsSlot) {
   for (const Drag& d : drags) {
     panel.clear_events();
     MousePoint point = {0, d.y};
-    ASSERT_NE(rows[d.row].handler, nullptr);
-    EXPECT_EQ(rows[d.row].handler(&point, MOUSE_DRAG), 0);
+    // The row is 4-byte packed: its handler word is copied out, not referenced in place.
+    MouseHandler handler = nullptr;
+    std::memcpy(&handler, reinterpret_cast<const char*>(&rows[d.row]) + offsetof(MouseRect, handler),
+                sizeof handler);
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler(&point, MOUSE_DRAG), 0);
     EXPECT_EQ(panel.events(), std::vector<host::SentEvent>{d.sent}) << "row " << d.row << " y " << d.y;
   }
 }
