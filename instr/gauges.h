@@ -6,3 +6,6 @@
 extern GaugeHeader vertical_speed_gauge;
 extern GaugeHeader airspeed_gauge;
 extern GaugeHeader altimeter_gauge;
+extern GaugeHeader autopilot_lights_gauge;
+extern GaugeHeader autopilot_fd_selector_gauge;
+extern GaugeHeader manual_autopilot_gauge;
