@@ -23,6 +23,67 @@ constexpr uint32_t VAR_BARO_HPA = 75;
 void baro_up(SimVars& vars, SimMotion&, uint32_t) { vars.set(VAR_BARO_HPA, vars.get(VAR_BARO_HPA) + 1.0); }
 void baro_down(SimVars& vars, SimMotion&, uint32_t) { vars.set(VAR_BARO_HPA, vars.get(VAR_BARO_HPA) - 1.0); }
 
+// ---- Autopilot ---------------------------------------------------------------------------------
+//
+// The modes are simulator variables that the mode events toggle: a mode that is off (not
+// greater than 0) becomes 1.0, one that is on becomes 0.0. The mode-release events switch off
+// the modes this model assigns them; with that assignment the manual channels' engage steps
+// release exactly the modes that keep their channel off:
+//   0x10114 ALT (108) and 119      0x10118 PITCH COUPLE (110)
+//   0x10115 IAS (115)              0x10119 HDG (106)
+//   0x10116 APP ARM (112), GS (111) 0x1011a REV (113)
+//   0x10117 ROLL COUPLE (104)      0x1011b V/L (105)
+// The monitor's 0x1010c has no effect here.
+//
+// Control events, parameter a signed 32-bit value with 16384 for full travel:
+//   0x100e3 roll control: a bank rate of parameter / 16384 x 30 degrees per second, positive
+//           raising variable 80. Bank 80 is positive with the left wing down, so the knob's
+//           right turn (a positive bank command c) flies to 80 = -c, where the roll channel's
+//           error c + bank is zero.
+//   0x100e2 pitch control: a pitch rate of parameter / 16384 x 20 degrees per second, positive
+//           raising variable 78. Pitch 78 is positive nose down: the wheel's DESCEND end raises
+//           the target, and the channel flies to 78 = -bias, where its error bias + pitch is
+//           zero. The flight director's command (793) uses the same sense.
+//   0x100aa pitch trim: the trim angle (783, radians) set at once to parameter / 16384 x 20
+//           degrees.
+// Both loops are first order and settle without overshoot: per update the roll channel takes
+// 1/6 and the pitch channel 1/15 of the remaining error off it (within the 5 degree error
+// limit), until the error is too small to move the truncated parameter.
+
+constexpr double CONTROL_FULL_SCALE = 16384.0;
+constexpr double ROLL_RATE_FULL_DPS = 30.0;
+constexpr double PITCH_RATE_FULL_DPS = 20.0;
+constexpr double TRIM_FULL_DEG = 20.0;
+constexpr double RAD_PER_DEG = 3.14159265358979323846 / 180.0;
+
+constexpr uint32_t VAR_PITCH_DEG = 78;
+constexpr uint32_t VAR_BANK_DEG = 80;
+constexpr uint32_t VAR_TRIM_RAD = 783;
+
+double signed_parameter(uint32_t parameter) { return static_cast<int32_t>(parameter); }
+
+template <uint32_t MODE>
+void mode_toggle(SimVars& vars, SimMotion&, uint32_t) {
+  vars.set(MODE, vars.get(MODE) > 0.0 ? 0.0 : 1.0);
+}
+
+template <uint32_t... MODES>
+void modes_off(SimVars& vars, SimMotion&, uint32_t) {
+  (vars.set(MODES, 0.0), ...);
+}
+
+void roll_control(SimVars&, SimMotion& motion, uint32_t parameter) {
+  motion.roll_rate_dps = signed_parameter(parameter) / CONTROL_FULL_SCALE * ROLL_RATE_FULL_DPS;
+}
+
+void pitch_control(SimVars&, SimMotion& motion, uint32_t parameter) {
+  motion.pitch_rate_dps = signed_parameter(parameter) / CONTROL_FULL_SCALE * PITCH_RATE_FULL_DPS;
+}
+
+void pitch_trim(SimVars& vars, SimMotion&, uint32_t parameter) {
+  vars.set(VAR_TRIM_RAD, signed_parameter(parameter) / CONTROL_FULL_SCALE * TRIM_FULL_DEG * RAD_PER_DEG);
+}
+
 // ================================================================================================
 // The table
 // ================================================================================================
@@ -37,6 +98,28 @@ constexpr SimEffect EFFECTS[] = {
     {0x1015c, "barometric setting (75) down 1 hPa", baro_down},
 
     // ---- Autopilot ---------------------------------------------------------------------------
+    {0x1002c, "A/P ENGAGE (103) toggled", mode_toggle<103>},
+    {0x100bf, "ROLL COUPLE (104) toggled", mode_toggle<104>},
+    {0x100c1, "V/L (105) toggled", mode_toggle<105>},
+    {0x100bd, "HDG (106) toggled", mode_toggle<106>},
+    {0x100be, "ALT (108) toggled", mode_toggle<108>},
+    {0x100ba, "PITCH COUPLE (110) toggled", mode_toggle<110>},
+    {0x100bc, "APP ARM (112) toggled", mode_toggle<112>},
+    {0x100c0, "REV (113) toggled", mode_toggle<113>},
+    {0x10101, "Y/D ENGAGE (114) toggled", mode_toggle<114>},
+    {0x10143, "IAS (115) toggled", mode_toggle<115>},
+    {0x10145, "GO AROUND (124) toggled", mode_toggle<124>},
+    {0x10114, "ALT (108) and 119 off", modes_off<108, 119>},
+    {0x10115, "IAS (115) off", modes_off<115>},
+    {0x10116, "APP ARM (112) and GS (111) off", modes_off<112, 111>},
+    {0x10117, "ROLL COUPLE (104) off", modes_off<104>},
+    {0x10118, "PITCH COUPLE (110) off", modes_off<110>},
+    {0x10119, "HDG (106) off", modes_off<106>},
+    {0x1011a, "REV (113) off", modes_off<113>},
+    {0x1011b, "V/L (105) off", modes_off<105>},
+    {0x100e3, "bank (80) rate for one update: parameter / 16384 x 30 deg/s", roll_control},
+    {0x100e2, "pitch (78) rate for one update: parameter / 16384 x 20 deg/s", pitch_control},
+    {0x100aa, "trim angle (783) set to parameter / 16384 x 20 deg, in radians", pitch_trim},
 };
 
 consteval bool no_event_twice() {
@@ -79,6 +162,15 @@ void SimModel::step() {
   // ---- Engine controls: the flap position follows the lever -------------------------------
 
   // ---- Autopilot: bank and pitch follow the control events ---------------------------------
+  SimVars& vars = panel_.vars();
+  if (motion_.roll_rate_dps != 0.0) {
+    vars.set(VAR_BANK_DEG, vars.get(VAR_BANK_DEG) + motion_.roll_rate_dps / UPDATES_PER_SECOND);
+  }
+  if (motion_.pitch_rate_dps != 0.0) {
+    vars.set(VAR_PITCH_DEG, vars.get(VAR_PITCH_DEG) + motion_.pitch_rate_dps / UPDATES_PER_SECOND);
+  }
+  motion_.roll_rate_dps = 0.0;
+  motion_.pitch_rate_dps = 0.0;
 }
 
 }  // namespace host
