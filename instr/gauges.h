@@ -5,4 +5,6 @@
 
 extern GaugeHeader vertical_speed_gauge;
 extern GaugeHeader airspeed_gauge;
+extern GaugeHeader radio_altimeter_gauge;
+extern GaugeHeader radio_alt_switch_gauge;
 extern GaugeHeader altimeter_gauge;
