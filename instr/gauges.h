@@ -5,6 +5,8 @@
 
 extern GaugeHeader vertical_speed_gauge;
 extern GaugeHeader airspeed_gauge;
+extern GaugeHeader radio_altimeter_gauge;
+extern GaugeHeader radio_alt_switch_gauge;
 extern GaugeHeader altimeter_gauge;
 extern GaugeHeader autopilot_lights_gauge;
 extern GaugeHeader autopilot_fd_selector_gauge;
