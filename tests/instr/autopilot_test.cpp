@@ -283,6 +283,21 @@ TEST_F(AutopilotGauges, GsAndGsExtLatchesPushOnPushOff) {
   EXPECT_TRUE(panel.events().empty());
 }
 
+// A GS EXT press made while the radio altimeter is switched off sets the latch; the legend
+// lights once the radio altimeter is back on, without another press.
+TEST_F(AutopilotGauges, GsExtWaitsForTheRadioAltimeter) {
+  host::Gauge& selector = panel.install(instr, "Autopilot_FD_Selector");
+  host::Gauge& power = panel.install(instr, "Radio_Alt_Switch");
+  constexpr Spot POWER_LEVER = {30, 30};
+  click(power, POWER_LEVER);  // off
+  click(selector, GS_EXT_BUTTON);
+  panel.update();
+  EXPECT_EQ(lit(selector), Lit{});
+  click(power, POWER_LEVER);  // on
+  panel.update();
+  EXPECT_EQ(lit(selector), Lit{SEL_GS_EXT});
+}
+
 // SBY: the legend is lit on the next 18 updates and dark from the 19th; the GS and GS EXT
 // latches are cleared on the first and stay clear.
 TEST_F(AutopilotGauges, StandbyLightsSby18UpdatesAndClearsTheLatches) {
