@@ -235,17 +235,27 @@ const GaugeData manual = {
     },
 };
 
-// The module's gauge table, in order.
-const std::vector<std::string> GAUGE_TABLE = {
-    "Vertical_Speed",   "OMI",           "HSI",
-    "Flaps_Position",   "Landing_Gear",  "Parking_Brake",
-    "Airspeed",         "RMI",           "Orvik_DME_1",
-    "Orvik_DME_2",      "Radio_Altimeter", "Radio_Alt_Switch",
-    "Turn_Coordinator", "Nav_GPS_Switch", "Magnetic_Compass",
-    "Clock",            "Altimeter",     "Gear_Lamps",
-    "Annunciator",      "Autopilot_Lights", "Autopilot_FD_Selector",
-    "Attitude",         "Go_Around_Light", "Timer",
-    "Manual_Autopilot",
+// The module's gauge table, in order: name, default width, whether it has a gauge callback.
+struct TableEntry {
+  const char* name;
+  uint32_t width_mm;
+  bool has_callback;
+};
+
+const TableEntry GAUGE_TABLE[] = {
+    {"Vertical_Speed", 100, false},   {"OMI", 100, false},
+    {"HSI", 100, true},               {"Flaps_Position", 100, false},
+    {"Landing_Gear", 100, false},     {"Parking_Brake", 52, true},
+    {"Airspeed", 100, false},         {"RMI", 100, false},
+    {"Orvik_DME_1", 100, false},      {"Orvik_DME_2", 100, false},
+    {"Radio_Altimeter", 90, true},    {"Radio_Alt_Switch", 50, true},
+    {"Turn_Coordinator", 100, false}, {"Nav_GPS_Switch", 30, false},
+    {"Magnetic_Compass", 100, false}, {"Clock", 100, false},
+    {"Altimeter", 100, false},        {"Gear_Lamps", 80, false},
+    {"Annunciator", 150, false},      {"Autopilot_Lights", 200, true},
+    {"Autopilot_FD_Selector", 100, false}, {"Attitude", 100, false},
+    {"Go_Around_Light", 25, false},   {"Timer", 100, false},
+    {"Manual_Autopilot", 150, false},
 };
 
 // ------------------------------------------------------------------------------------------------
@@ -276,14 +286,6 @@ class AutopilotBytes : public testing::Test {
     unclean_reads = 0;
   }
   void TearDown() override { EXPECT_EQ(unclean_reads, 0) << "a read of a record not zeroed"; }
-
-  static std::vector<std::string> table_names() {
-    std::vector<std::string> names;
-    for (uint32_t header : address_list(address_of(linkage + LINKAGE_GAUGES))) {
-      names.emplace_back(reinterpret_cast<const char*>(at(u32(at(header), GH_NAME))));
-    }
-    return names;
-  }
 
   static uint32_t header_of(const char* name) {
     for (uint32_t header : address_list(address_of(linkage + LINKAGE_GAUGES))) {
@@ -351,15 +353,17 @@ enum : std::size_t { MAN_LAMP = 1, MAN_KNOB = 2, MAN_WHEEL = 3 };
 // Records
 // ------------------------------------------------------------------------------------------------
 
-// The gauge table is the module's table order; every gauge built so far stands in its place.
-TEST_F(AutopilotBytes, GaugeTableOrder) {
-  const std::vector<std::string> names = table_names();
-  std::vector<std::string> in_order;
-  std::copy_if(GAUGE_TABLE.begin(), GAUGE_TABLE.end(), std::back_inserter(in_order),
-               [&](const std::string& n) { return std::count(names.begin(), names.end(), n); });
-  EXPECT_EQ(names, in_order);
-  for (const char* name : {"Autopilot_Lights", "Autopilot_FD_Selector", "Manual_Autopilot"}) {
-    EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
+// The whole module: all 25 gauges in table order, each with its width and gauge callback.
+TEST_F(AutopilotBytes, TheModulesGaugeTable) {
+  const std::vector<uint32_t> headers = address_list(address_of(linkage + LINKAGE_GAUGES));
+  ASSERT_EQ(headers.size(), std::size(GAUGE_TABLE));
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    Bytes h = at(headers[i]);
+    const TableEntry& want = GAUGE_TABLE[i];
+    EXPECT_STREQ(reinterpret_cast<const char*>(at(u32(h, GH_NAME))), want.name) << "entry " << i;
+    EXPECT_EQ(u32(h, GH_VERSION), 800u) << want.name;
+    EXPECT_EQ(u32(h, GH_WIDTH), want.width_mm) << want.name;
+    EXPECT_EQ(u32(h, GH_CALLBACK) != 0, want.has_callback) << want.name;
   }
 }
 
