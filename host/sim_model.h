@@ -26,6 +26,13 @@ class SimVars;
 struct SimMotion {
   double flap_target = 0;  // the flap lever's detent, 0 .. 1 of the lever's range
   bool flap_commanded = false;  // a flap event came: the flap position follows flap_target
+  double gear_target = 0;  // the gear lever: 0 up, 16383 down; the legs follow it
+  bool gear_commanded = false;  // a gear event came: the legs follow gear_target
+
+  // Autopilot controls: the rate each control event commands holds for the next update only;
+  // with no event the control is centred and the attitude stays where it is.
+  double roll_rate_dps = 0;   // bank (80) rate from the roll-control event, degrees per second
+  double pitch_rate_dps = 0;  // pitch (78) rate from the pitch-control event, degrees per second
 };
 
 // What the simulator does with one event: `apply` changes the variable store (and the
