@@ -6,6 +6,7 @@
 // calls the callbacks and maps the axes' values into what would be drawn.
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "frame/calibration.h"
 #include "host/internal.h"
@@ -58,8 +59,8 @@ AxisSet axes_of(GaugeElement* e) {
 }
 
 // The element's value from a refreshed variable: a real, or an integer token's 32-bit value.
-double value_of(const PanelHost::Impl& host, const SimVar& var) {
-  if (host.vars.is_integer(var.token)) {
+double value_of(const SimVars::Entry* entry, const SimVar& var) {
+  if (entry != nullptr && entry->integer) {
     int32_t v;
     std::memcpy(&v, &var.value, sizeof v);
     return v;
@@ -194,17 +195,20 @@ double call(Gauge::Impl& g, ElementCallback callback, GaugeElement* e) {
   return callback(e);
 }
 
-// Refreshes every variable of the element whose token is not 0.
-void refresh(PanelHost::Impl& host, GaugeElement* e, const AxisSet& axes) {
+// Refreshes every variable of the element whose token is not 0; entry[a] is what axis a's
+// variable read (null when the store holds no such token).
+void refresh(PanelHost::Impl& host, GaugeElement* e, const AxisSet& axes, Gauge::Impl::Axes& kept,
+             const SimVars::Entry* entry[3]) {
   if (e->kind == ELEMENT_STRING) {
     auto* s = reinterpret_cast<StringElement*>(e);
-    for (SimVar& var : s->var) {
-      if (var.token != 0) read_var(host, var);
+    for (int v = 0; v < 3; ++v) {
+      if (s->var[v].token != 0) read_var(host, s->var[v], kept.var[v]);
     }
     return;
   }
   for (int a = 0; a < axes.count; ++a) {
-    if (axes.axis[a].var->token != 0) read_var(host, *axes.axis[a].var);
+    entry[a] = nullptr;
+    if (axes.axis[a].var->token != 0) entry[a] = read_var(host, *axes.axis[a].var, kept.var[a]);
   }
 }
 
@@ -212,18 +216,23 @@ void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index) {
   GaugeElement* e = g.elements[index];
   Drawn& d = g.frame[index];
   const int64_t action = failure_action(host, e);
-  if (action == FAILURE_FREEZE) return;
+  if (action == FAILURE_FREEZE) {
+    if (g.frame_published) d = g.drawn[index];  // what it showed last
+    return;
+  }
 
   const AxisSet axes = axes_of(e);
-  refresh(host, e, axes);
+  Gauge::Impl::Axes& kept = g.axes[index];
+  const SimVars::Entry* entry[3] = {nullptr, nullptr, nullptr};
+  refresh(host, e, axes, kept, entry);
 
-  double* value = g.axes[index].value;
+  double* value = kept.value;
   for (int a = 0; a < axes.count; ++a) {
     const Axis& axis = axes.axis[a];
     if (axis.callback != nullptr) {
       value[a] = call(g, axis.callback, e);
     } else if (axis.var->token != 0) {
-      value[a] = value_of(host, *axis.var);
+      value[a] = value_of(entry[a], *axis.var);
     }
   }
 
@@ -249,7 +258,7 @@ void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index) {
 struct Stepping {
   Gauge::Impl& g;
   Stepping(Gauge::Impl& gauge, uint32_t service, uint32_t arg) : g(gauge) {
-    g.steps.push_back({service, arg});
+    g.steps.add({service, arg});
     g.stepping = true;
   }
   ~Stepping() { g.stepping = false; }
@@ -293,6 +302,7 @@ void rest_frame(Gauge::Impl& g) {
     g.axes[i] = {};
   }
   g.drawn = g.frame;
+  g.frame_published = false;
 }
 
 uint32_t step_query(Gauge::Impl& g) {
@@ -316,7 +326,10 @@ uint32_t step_init(Gauge::Impl& g) {
 
 uint32_t step_update(PanelHost::Impl& host, Gauge::Impl& g) {
   Stepping s(g, SLOT_ELEMENTS_UPDATE, 0);
+  // After a kill step the older frame may be short of elements.
+  if (g.frame.size() != g.elements.size()) g.frame = g.drawn;
   for (std::size_t i = 0; i < g.elements.size(); ++i) update_element(host, g, i);
+  g.frame_published = false;
   return 1;
 }
 
@@ -327,13 +340,22 @@ uint32_t step_generate(Gauge::Impl& g, uint32_t arg) {
 
 uint32_t step_draw(Gauge::Impl& g) {
   Stepping s(g, SLOT_ELEMENTS_DRAW, 0);
-  g.drawn = g.frame;
+  // A second draw with no update between publishes the same frame: `drawn` already holds it.
+  if (!g.frame_published) {
+    std::swap(g.frame, g.drawn);
+    g.frame_published = true;
+  }
   return 1;
 }
 
 uint32_t step_kill(Gauge::Impl& g) {
   Stepping s(g, SLOT_ELEMENTS_KILL, 0);
-  g.drawn.clear();  // nothing on the panel until a later draw step
+  // Nothing on the panel until a later draw step, which publishes the latest frame again.
+  if (g.frame_published) {
+    std::swap(g.frame, g.drawn);
+    g.frame_published = false;
+  }
+  g.drawn.clear();
   return 1;
 }
 

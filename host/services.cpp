@@ -56,7 +56,7 @@ uint32_t window_service(WindowAction action, uint32_t window) {
   PanelHost::Impl* host = g_active;
   if (host == nullptr) return 0;
   try {
-    host->requests.push_back({action, window});
+    host->requests.add({action, window});
     const bool shown = host->windows.count(window) ? host->windows[window] : window == 0;
     bool now = shown;
     switch (action) {
@@ -170,8 +170,27 @@ uint32_t read_var(PanelHost::Impl& host, SimVar& var) {
   return 1;
 }
 
+const SimVars::Entry* read_var(PanelHost::Impl& host, SimVar& var, Gauge::Impl::VarCache& cache) {
+  const std::size_t store_size = Access::size(host.vars);
+  const uint64_t generation = Access::generation(host.vars);
+  if (cache.token != var.token || cache.generation != generation ||
+      (cache.entry == nullptr && cache.store_size != store_size)) {
+    cache.token = var.token;
+    cache.entry = Access::find(host.vars, var.token);
+    cache.store_size = store_size;
+    cache.generation = generation;
+  }
+  std::memcpy(&var.previous, &var.value, sizeof var.previous);
+  if (cache.entry == nullptr) {
+    std::memset(&var.value, 0, sizeof var.value);
+  } else {
+    var.value = cache.entry->value;
+  }
+  return cache.entry;
+}
+
 void send_event(PanelHost::Impl& host, uint32_t id, uint32_t parameter) {
-  host.events.push_back({id, parameter});
+  host.events.add({id, parameter});
   if (host.model) host.model(id, parameter);
 }
 
