@@ -44,8 +44,8 @@ struct Module::Impl {
   // takes one over (see PanelHost::install): so their number never passes the most instances
   // of each gauge installed at once.
   std::vector<std::unique_ptr<Gauge>> retired;
-  // Parameter texts and String buffers of taken-over instances that a longer one replaced; kept for the same reason.
-  std::vector<std::string> retired_texts;
+  // Parameter texts and String buffers of taken-over instances that a longer one replaced,
+  // kept for the same reason.
   std::vector<std::unique_ptr<char[]>> retired_buffers;
 };
 
@@ -67,7 +67,8 @@ struct Gauge::Impl {
   uint32_t id = 0;
   std::string name;
   std::optional<std::string> parameters;
-  std::string parameter_text;             // what the header's parameter word points at
+  std::unique_ptr<char[]> parameter_text;  // what the header's parameter word points at
+  std::size_t parameter_bytes = 0;         // its size
   std::string where;                      // "<file>: gauge \"<name>\"" for messages
 
   GaugeHeader header{};                   // the instance's copy

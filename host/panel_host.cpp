@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -373,12 +374,16 @@ Gauge& PanelHost::install(Module& module, std::string_view gauge_name,
   g.steps.clear();
   g.steps.set_capacity(impl_->step_capacity);
   g.parameters = std::move(parameters);
-  if (g.parameters && g.parameters->size() > g.parameter_text.capacity()) {
-    // A longer text than the records had: the old buffer stays allocated for a kept address.
-    m.retired_texts.push_back(std::move(g.parameter_text));
-    g.parameter_text = std::string();
+  if (g.parameters) {
+    const std::size_t bytes = g.parameters->size() + 1;
+    if (bytes > g.parameter_bytes) {
+      // A longer text than the records had: the old buffer stays allocated for a kept address.
+      if (g.parameter_text != nullptr) m.retired_buffers.push_back(std::move(g.parameter_text));
+      g.parameter_text = std::make_unique<char[]>(bytes);
+      g.parameter_bytes = bytes;
+    }
+    std::memcpy(g.parameter_text.get(), g.parameters->c_str(), bytes);
   }
-  if (g.parameters) g.parameter_text.assign(*g.parameters);
   try {
     detail::copy_gauge(g, *original);
   } catch (...) {
@@ -386,7 +391,7 @@ Gauge& PanelHost::install(Module& module, std::string_view gauge_name,
     m.retired.push_back(std::move(gauge));  // its records may have been handed out before
     throw;
   }
-  g.header.parameters = g.parameters ? g.parameter_text.c_str() : nullptr;
+  g.header.parameters = g.parameters ? g.parameter_text.get() : nullptr;
   g.id = impl_->next_id++;
 
   impl_->gauges.push_back(std::move(gauge));
