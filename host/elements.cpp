@@ -6,7 +6,6 @@
 // calls the callbacks and maps the axes' values into what would be drawn.
 #include <cmath>
 #include <cstring>
-#include <utility>
 
 #include "frame/calibration.h"
 #include "host/internal.h"
@@ -216,10 +215,7 @@ void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index) {
   GaugeElement* e = g.elements[index];
   Drawn& d = g.frame[index];
   const int64_t action = failure_action(host, e);
-  if (action == FAILURE_FREEZE) {
-    if (g.frame_published) d = g.drawn[index];  // what it showed last
-    return;
-  }
+  if (action == FAILURE_FREEZE) return;
 
   const AxisSet axes = axes_of(e);
   Gauge::Impl::Axes& kept = g.axes[index];
@@ -252,6 +248,34 @@ void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index) {
     }
   }
   if (action == FAILURE_HIDE) d.visible = false;
+}
+
+// Copies what an update changes from the frame into the published Drawn. The element, kind,
+// depth and font are the same in both from rest_frame on; the text changes only in a String.
+// Copying field by field keeps the String buffers of both and copies no other text.
+void publish(Drawn& to, const Drawn& from) {
+  static_assert(sizeof(Drawn) == (sizeof(void*) == 8 ? 200 : 176),
+                "Drawn has changed: publish every field an update may change");
+  to.visible = from.visible;
+  to.bitmap = from.bitmap;
+  to.x = from.x;
+  to.y = from.y;
+  to.value_x = from.value_x;
+  to.value_y = from.value_y;
+  to.value_angle = from.value_angle;
+  to.angle_deg = from.angle_deg;
+  to.dx = from.dx;
+  to.dy = from.dy;
+  to.strip_x = from.strip_x;
+  to.strip_y = from.strip_y;
+  to.texture_scale_x = from.texture_scale_x;
+  to.texture_scale_y = from.texture_scale_y;
+  to.box_w = from.box_w;
+  to.box_h = from.box_h;
+  to.text_colour = from.text_colour;
+  to.background_colour = from.background_colour;
+  to.text_format = from.text_format;
+  if (from.kind == ELEMENT_STRING) to.text = from.text;
 }
 
 // Every step records itself and refuses re-entry from inside itself.
@@ -302,7 +326,6 @@ void rest_frame(Gauge::Impl& g) {
     g.axes[i] = {};
   }
   g.drawn = g.frame;
-  g.frame_published = false;
 }
 
 uint32_t step_query(Gauge::Impl& g) {
@@ -326,10 +349,7 @@ uint32_t step_init(Gauge::Impl& g) {
 
 uint32_t step_update(PanelHost::Impl& host, Gauge::Impl& g) {
   Stepping s(g, SLOT_ELEMENTS_UPDATE, 0);
-  // After a kill step the older frame may be short of elements.
-  if (g.frame.size() != g.elements.size()) g.frame = g.drawn;
   for (std::size_t i = 0; i < g.elements.size(); ++i) update_element(host, g, i);
-  g.frame_published = false;
   return 1;
 }
 
@@ -340,22 +360,17 @@ uint32_t step_generate(Gauge::Impl& g, uint32_t arg) {
 
 uint32_t step_draw(Gauge::Impl& g) {
   Stepping s(g, SLOT_ELEMENTS_DRAW, 0);
-  // A second draw with no update between publishes the same frame: `drawn` already holds it.
-  if (!g.frame_published) {
-    std::swap(g.frame, g.drawn);
-    g.frame_published = true;
+  if (g.drawn.size() != g.frame.size()) {
+    g.drawn = g.frame;  // after a kill step
+  } else {
+    for (std::size_t i = 0; i < g.frame.size(); ++i) publish(g.drawn[i], g.frame[i]);
   }
   return 1;
 }
 
 uint32_t step_kill(Gauge::Impl& g) {
   Stepping s(g, SLOT_ELEMENTS_KILL, 0);
-  // Nothing on the panel until a later draw step, which publishes the latest frame again.
-  if (g.frame_published) {
-    std::swap(g.frame, g.drawn);
-    g.frame_published = false;
-  }
-  g.drawn.clear();
+  g.drawn.clear();  // nothing on the panel until a later draw step
   return 1;
 }
 

@@ -97,12 +97,11 @@ struct Gauge::Impl {
     VarCache var[3];                      // per variable of the element (a String has three)
   };
   std::vector<Axes> axes;                 // per element
-  // The update step computes into `frame`; the draw step publishes it by swapping it with
-  // `drawn`, so nothing is copied. After a swap `frame` holds the update before, and the next
-  // update step writes every element again (a frozen one gets what `drawn` shows).
+  // The update step computes into `frame`; the draw step publishes it into `drawn` field by
+  // field, in place, so that a caller's reference to a Drawn stays good and no text is copied
+  // but a String's (see publish in elements.cpp).
   std::vector<Drawn> frame;
   std::vector<Drawn> drawn;
-  bool frame_published = false;           // `drawn` holds the latest frame, `frame` the older
   RecentLog<ElementStep> steps{PanelHost::DEFAULT_STEP_CAPACITY};
 
   bool attached = false;                  // NOTIFY_ATTACH delivered

@@ -32,8 +32,10 @@ class RecentLog {
 
   void add(T entry) {
     ++total_;
-    if (capacity_ == 0) return;
-    if (entries_.size() >= 2 * capacity_) drop_to(capacity_ - 1);
+    if (entries_.size() >= 2 * capacity_) [[unlikely]] {
+      if (capacity_ == 0) return;
+      drop_to(capacity_ - 1);
+    }
     entries_.push_back(std::move(entry));
   }
 

@@ -141,7 +141,8 @@ TEST_F(HostTest, NextInstallTakesOverARemovedInstancesRecords) {
   host::Gauge& second = panel.install(fixture, "Kinds", "a much longer parameter string");
   EXPECT_EQ(&second.header(), header);
   EXPECT_EQ(second.elements(), elements);
-  EXPECT_EQ(reinterpret_cast<const StringElement*>(second.elements()[KINDS_TEXT])->text, text);
+  const char* text_now = reinterpret_cast<const StringElement*>(second.elements()[KINDS_TEXT])->text;
+  EXPECT_EQ(text_now, text);
   EXPECT_STREQ(parameters, "kept");
   EXPECT_STREQ(second.header().parameters, "a much longer parameter string");
   EXPECT_EQ(second.parameters(), "a much longer parameter string");
