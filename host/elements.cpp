@@ -190,7 +190,7 @@ void map_element(const GaugeElement* e, const double v[3], Drawn& d) {
 }
 
 double call(Gauge::Impl& g, ElementCallback callback, GaugeElement* e) {
-  ++Access::of(*g.module).callbacks;
+  ++*g.callbacks;
   return callback(e);
 }
 
@@ -214,6 +214,14 @@ void refresh(PanelHost::Impl& host, GaugeElement* e, const AxisSet& axes, Gauge:
 void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index) {
   GaugeElement* e = g.elements[index];
   Drawn& d = g.frame[index];
+  // A background or bezel without failure bindings has no value: only its picture to show.
+  if (e->kind == ELEMENT_STATIC && e->failures == nullptr) {
+    d.visible = true;
+    d.bitmap = e->bitmap;
+    d.x = e->x;
+    d.y = e->y;
+    return;
+  }
   const int64_t action = failure_action(host, e);
   if (action == FAILURE_FREEZE) return;
 
@@ -251,7 +259,8 @@ void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index) {
 }
 
 // Copies what an update changes from the frame into the published Drawn. The element, kind,
-// depth and font are the same in both from rest_frame on; the text changes only in a String.
+// depth and font are the same in both from rest_frame on, and so is every field that the
+// element's kind does not set (map_element); the text changes only in a String.
 // Copying field by field keeps the String buffers of both and copies no other text.
 void publish(Drawn& to, const Drawn& from) {
   static_assert(sizeof(Drawn) == (sizeof(void*) == 8 ? 200 : 176),
@@ -260,6 +269,7 @@ void publish(Drawn& to, const Drawn& from) {
   to.bitmap = from.bitmap;
   to.x = from.x;
   to.y = from.y;
+  if (from.kind == ELEMENT_STATIC) return;  // nothing else of a picture changes
   to.value_x = from.value_x;
   to.value_y = from.value_y;
   to.value_angle = from.value_angle;

@@ -63,6 +63,7 @@ union ElementCopy {
 
 struct Gauge::Impl {
   Module* module = nullptr;
+  uint64_t* callbacks = nullptr;          // the module's count of callbacks called
   const GaugeHeader* original = nullptr;  // the module's header
   uint32_t id = 0;
   std::string name;
@@ -112,6 +113,7 @@ struct Gauge::Impl {
 struct PanelHost::Impl {
   std::vector<std::unique_ptr<Module>> modules;
   std::vector<std::unique_ptr<Gauge>> gauges;  // install order
+  std::vector<Gauge::Impl*> running;           // the same instances' state, for the update loop
   SimVars vars;
   RecentLog<SentEvent> events{PanelHost::DEFAULT_EVENT_CAPACITY};
   std::function<void(uint32_t, uint32_t)> model;

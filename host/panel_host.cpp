@@ -80,7 +80,7 @@ struct ModuleCall {
 
 void notify(Gauge::Impl& g, uint32_t code, uintptr_t extra) {
   if (g.header.callback == nullptr) return;
-  ++Access::of(*g.module).callbacks;
+  ++*g.callbacks;
   g.header.callback(&g.header, code, extra);
 }
 
@@ -365,6 +365,7 @@ Gauge& PanelHost::install(Module& module, std::string_view gauge_name,
   }
   Gauge::Impl& g = Access::of(*gauge);
   g.module = &module;
+  g.callbacks = &m.callbacks;
   g.original = original;
   g.name = original->name;
   g.where = m.file.string() + ": gauge \"" + g.name + "\"";
@@ -395,6 +396,7 @@ Gauge& PanelHost::install(Module& module, std::string_view gauge_name,
   g.id = impl_->next_id++;
 
   impl_->gauges.push_back(std::move(gauge));
+  impl_->running.push_back(&g);
   notify(g, NOTIFY_INSTALL, m.base);
   run_step(*impl_, g, SLOT_ELEMENTS_QUERY);
   run_step(*impl_, g, SLOT_ELEMENTS_INSTALL, g.id);
@@ -413,6 +415,7 @@ void PanelHost::remove(Gauge& gauge) {
   notify(g, NOTIFY_KILL, 0);
   run_step(*impl_, g, SLOT_ELEMENTS_KILL);
   g.removed = true;
+  impl_->running.erase(impl_->running.begin() + (it - impl_->gauges.begin()));
   Access::of(*g.module).retired.push_back(std::move(*it));
   impl_->gauges.erase(it);
   call.finish();
@@ -425,8 +428,8 @@ void PanelHost::update(int count) {
   for (int n = 0; n < count; ++n) {
     ModuleCall call(*impl_, "update");
     if (impl_->update_model) impl_->update_model();
-    for (auto& gauge : impl_->gauges) {
-      Gauge::Impl& g = Access::of(*gauge);
+    for (Gauge::Impl* running : impl_->running) {
+      Gauge::Impl& g = *running;
       if (!g.attached) {
         g.attached = true;
         notify(g, NOTIFY_ATTACH, 0);
@@ -502,7 +505,7 @@ MouseResult PanelHost::mouse(Gauge& gauge, int32_t x, int32_t y, uint32_t flags)
   }
   if (row.handler != nullptr) {
     MousePoint point{hit.local_x, hit.local_y};
-    ++Access::of(*g.module).callbacks;
+    ++*g.callbacks;
     row.handler(&point, flags);
     result.handler_called = true;
   }

@@ -27,8 +27,8 @@ Gauge::Impl* instance_for(PanelHost::Impl& host, const GaugeElement* first) {
   }
   Gauge::Impl* by_module = nullptr;
   int module_matches = 0;
-  for (auto& gauge : host.gauges) {
-    Gauge::Impl& g = Access::of(*gauge);
+  for (Gauge::Impl* running : host.running) {
+    Gauge::Impl& g = *running;
     if (first == first_of_copy(g)) return &g;
     if (first == first_of_module(g)) {
       by_module = &g;
