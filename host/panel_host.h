@@ -51,7 +51,9 @@
 // takes each axis's value from its callback, else its variable, else the axis keeps its value
 // (0 from the start), and maps it into the element's Drawn. Every element callback is called
 // exactly once per update (a frozen element's not at all, see below). The draw step publishes
-// the update's Drawn list, which is what drawn() returns. A value that is not finite (NaN or
+// the update's Drawn list, which is what drawn() returns, in place: the list and each Drawn in
+// it keep their addresses from one update to the next (until the kill step empties it), so a
+// reference taken once shows every later update. A value that is not finite (NaN or
 // infinite) on any axis draws nothing, an Icon's too, and so does a finite value whose mapped
 // position or angle overflows.
 //

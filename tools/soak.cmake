@@ -10,7 +10,9 @@ if(TARGET orvik_host)
 
   # The shortened session runs under the sanitizers only, where a fault it provokes is caught
   # as it happens; the full million updates is a command of its own (README). Its budget: a few
-  # minutes under the sanitizers with the whole panel installed.
+  # minutes under the sanitizers with the whole panel installed (4 s with the 34 gauges of the
+  # first libraries, nearly all one-picture buttons; the timeout leaves room for ten times
+  # that per gauge on a busy machine).
   if(BUILD_TESTING AND ORVIK_SANITIZE)
     add_test(NAME orvik_soak.hundred_thousand_updates
              COMMAND orvik_soak --plugins ${ORVIK_PLUGIN_DIR} --updates 100000
