@@ -65,6 +65,7 @@ struct Gauge::Impl {
   Module* module = nullptr;
   uint64_t* callbacks = nullptr;          // the module's count of callbacks called
   const GaugeHeader* original = nullptr;  // the module's header
+  const GaugeElement* module_first = nullptr;  // the first entry of its element list
   uint32_t id = 0;
   std::string name;
   std::optional<std::string> parameters;

@@ -367,6 +367,7 @@ Gauge& PanelHost::install(Module& module, std::string_view gauge_name,
   g.module = &module;
   g.callbacks = &m.callbacks;
   g.original = original;
+  g.module_first = original->elements[0];
   g.name = original->name;
   g.where = m.file.string() + ": gauge \"" + g.name + "\"";
   g.attached = false;

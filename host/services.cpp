@@ -18,9 +18,7 @@ PanelHost::Impl* g_active = nullptr;
 Gauge::Impl* instance_for(PanelHost::Impl& host, const GaugeElement* first) {
   if (first == nullptr) return nullptr;
   auto first_of_copy = [](const Gauge::Impl& g) { return g.top.empty() ? nullptr : g.top[0]; };
-  auto first_of_module = [](const Gauge::Impl& g) {
-    return g.original->elements ? g.original->elements[0] : nullptr;
-  };
+  auto first_of_module = [](const Gauge::Impl& g) { return g.module_first; };
   if (host.calling != nullptr) {
     Gauge::Impl& g = *host.calling;
     return first == first_of_copy(g) || first == first_of_module(g) ? &g : nullptr;
