@@ -10,7 +10,8 @@
 //   DirectCallbacks  the same element callbacks, and the gauge callbacks with NOTIFY_UPDATE,
 //                    called straight on the installed copies, in the same order;
 // and prints "host update / direct callbacks: N.NN×": what refreshing variables, mapping
-// values and working out what to draw adds to the gauges' own work.
+// values and working out what to draw adds to the gauges' own work; then both times divided by
+// the number of gauges installed.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -190,6 +191,9 @@ int main(int argc, char** argv) {
     if (reporter.host_ns > 0 && reporter.direct_ns > 0) {
       std::printf("host update / direct callbacks: %.2f×  (%.0f ns / %.0f ns)\n",
                   reporter.host_ns / reporter.direct_ns, reporter.host_ns, reporter.direct_ns);
+      const double gauges = static_cast<double>(gauge_count);
+      std::printf("per gauge: host update %.1f ns, direct callbacks %.1f ns (%zu gauges)\n",
+                  reporter.host_ns / gauges, reporter.direct_ns / gauges, gauge_count);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "host_update_bench: %s\n", e.what());

@@ -58,8 +58,8 @@ AxisSet axes_of(GaugeElement* e) {
 }
 
 // The element's value from a refreshed variable: a real, or an integer token's 32-bit value.
-double value_of(const PanelHost::Impl& host, const SimVar& var) {
-  if (host.vars.is_integer(var.token)) {
+double value_of(const SimVars::Entry* entry, const SimVar& var) {
+  if (entry != nullptr && entry->integer) {
     int32_t v;
     std::memcpy(&v, &var.value, sizeof v);
     return v;
@@ -190,40 +190,53 @@ void map_element(const GaugeElement* e, const double v[3], Drawn& d) {
 }
 
 double call(Gauge::Impl& g, ElementCallback callback, GaugeElement* e) {
-  ++Access::of(*g.module).callbacks;
+  ++*g.callbacks;
   return callback(e);
 }
 
-// Refreshes every variable of the element whose token is not 0.
-void refresh(PanelHost::Impl& host, GaugeElement* e, const AxisSet& axes) {
+// Refreshes every variable of the element whose token is not 0; entry[a] is what axis a's
+// variable read (null when the store holds no such token).
+void refresh(PanelHost::Impl& host, GaugeElement* e, const AxisSet& axes, Gauge::Impl::Axes& kept,
+             const SimVars::Entry* entry[3]) {
   if (e->kind == ELEMENT_STRING) {
     auto* s = reinterpret_cast<StringElement*>(e);
-    for (SimVar& var : s->var) {
-      if (var.token != 0) read_var(host, var);
+    for (int v = 0; v < 3; ++v) {
+      if (s->var[v].token != 0) read_var(host, s->var[v], kept.var[v]);
     }
     return;
   }
   for (int a = 0; a < axes.count; ++a) {
-    if (axes.axis[a].var->token != 0) read_var(host, *axes.axis[a].var);
+    entry[a] = nullptr;
+    if (axes.axis[a].var->token != 0) entry[a] = read_var(host, *axes.axis[a].var, kept.var[a]);
   }
 }
 
 void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index) {
   GaugeElement* e = g.elements[index];
   Drawn& d = g.frame[index];
+  // A background or bezel without failure bindings has no value: only its picture to show.
+  if (e->kind == ELEMENT_STATIC && e->failures == nullptr) {
+    d.visible = true;
+    d.bitmap = e->bitmap;
+    d.x = e->x;
+    d.y = e->y;
+    return;
+  }
   const int64_t action = failure_action(host, e);
   if (action == FAILURE_FREEZE) return;
 
   const AxisSet axes = axes_of(e);
-  refresh(host, e, axes);
+  Gauge::Impl::Axes& kept = g.axes[index];
+  const SimVars::Entry* entry[3] = {nullptr, nullptr, nullptr};
+  refresh(host, e, axes, kept, entry);
 
-  double* value = g.axes[index].value;
+  double* value = kept.value;
   for (int a = 0; a < axes.count; ++a) {
     const Axis& axis = axes.axis[a];
     if (axis.callback != nullptr) {
       value[a] = call(g, axis.callback, e);
     } else if (axis.var->token != 0) {
-      value[a] = value_of(host, *axis.var);
+      value[a] = value_of(entry[a], *axis.var);
     }
   }
 
@@ -245,11 +258,41 @@ void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index) {
   if (action == FAILURE_HIDE) d.visible = false;
 }
 
+// Copies what an update changes from the frame into the published Drawn. The element, kind,
+// depth and font are the same in both from rest_frame on, and so is every field that the
+// element's kind does not set (map_element); the text changes only in a String.
+// Copying field by field keeps the String buffers of both and copies no other text.
+void publish(Drawn& to, const Drawn& from) {
+  static_assert(sizeof(Drawn) == (sizeof(void*) == 8 ? 200 : 176),
+                "Drawn has changed: publish every field an update may change");
+  to.visible = from.visible;
+  to.bitmap = from.bitmap;
+  to.x = from.x;
+  to.y = from.y;
+  if (from.kind == ELEMENT_STATIC) return;  // nothing else of a picture changes
+  to.value_x = from.value_x;
+  to.value_y = from.value_y;
+  to.value_angle = from.value_angle;
+  to.angle_deg = from.angle_deg;
+  to.dx = from.dx;
+  to.dy = from.dy;
+  to.strip_x = from.strip_x;
+  to.strip_y = from.strip_y;
+  to.texture_scale_x = from.texture_scale_x;
+  to.texture_scale_y = from.texture_scale_y;
+  to.box_w = from.box_w;
+  to.box_h = from.box_h;
+  to.text_colour = from.text_colour;
+  to.background_colour = from.background_colour;
+  to.text_format = from.text_format;
+  if (from.kind == ELEMENT_STRING) to.text = from.text;
+}
+
 // Every step records itself and refuses re-entry from inside itself.
 struct Stepping {
   Gauge::Impl& g;
   Stepping(Gauge::Impl& gauge, uint32_t service, uint32_t arg) : g(gauge) {
-    g.steps.push_back({service, arg});
+    g.steps.add({service, arg});
     g.stepping = true;
   }
   ~Stepping() { g.stepping = false; }
@@ -327,7 +370,11 @@ uint32_t step_generate(Gauge::Impl& g, uint32_t arg) {
 
 uint32_t step_draw(Gauge::Impl& g) {
   Stepping s(g, SLOT_ELEMENTS_DRAW, 0);
-  g.drawn = g.frame;
+  if (g.drawn.size() != g.frame.size()) {
+    g.drawn = g.frame;  // after a kill step
+  } else {
+    for (std::size_t i = 0; i < g.frame.size(); ++i) publish(g.drawn[i], g.frame[i]);
+  }
   return 1;
 }
 

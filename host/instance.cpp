@@ -41,6 +41,7 @@ std::size_t size_of_kind(uint32_t kind) {
 struct Copier {
   Gauge::Impl& g;
   std::set<const GaugeElement*> seen;
+  std::size_t next_list = 0;  // the next children array in copy order, reused where it exists
 
   [[noreturn]] void fail(const std::string& what) const { throw HostError(g.where + ": " + what); }
 
@@ -75,15 +76,19 @@ struct Copier {
     }
     check_failures(*original, index);
 
-    auto storage = std::make_unique<ElementCopy>();
-    std::memset(static_cast<void*>(storage.get()), 0, sizeof(ElementCopy));
-    std::memcpy(static_cast<void*>(storage.get()), original, size);
+    // Storage of a removed instance is reused at the same index: same gauge, same tree.
+    if (index == g.storage.size()) {
+      g.storage.push_back(std::make_unique<ElementCopy>());
+      g.text.emplace_back();
+      g.text_bytes.push_back(0);
+    }
+    ElementCopy* storage = g.storage[index].get();
+    std::memset(static_cast<void*>(storage), 0, sizeof(ElementCopy));
+    std::memcpy(static_cast<void*>(storage), original, size);
     GaugeElement* e = &storage->head;
     e->gauge = &g.header;
-    g.storage.push_back(std::move(storage));
     g.elements.push_back(e);
     g.depth.push_back(depth);
-    g.text.emplace_back();
 
     if (e->kind == ELEMENT_STRING) {
       auto* s = reinterpret_cast<StringElement*>(e);
@@ -91,7 +96,17 @@ struct Copier {
         fail(element_name(index) + ": String length " + std::to_string(s->length) +
              " is more than a readout holds (" + std::to_string(MAX_TEXT_LENGTH) + ")");
       }
-      g.text[index] = std::make_unique<char[]>(s->length + 1);  // zeroed
+      const uint32_t bytes = s->length + 1;
+      if (g.text[index] != nullptr && g.text_bytes[index] >= bytes) {
+        std::memset(g.text[index].get(), 0, g.text_bytes[index]);
+      } else {
+        if (g.text[index] != nullptr) {
+          // Kept for an address a module may hold, like the rest of a removed instance.
+          Access::of(*g.module).retired_buffers.push_back(std::move(g.text[index]));
+        }
+        g.text[index] = std::make_unique<char[]>(bytes);  // zeroed
+        g.text_bytes[index] = bytes;
+      }
       s->text = g.text[index].get();
     }
 
@@ -104,11 +119,20 @@ struct Copier {
         }
         kids.push_back(original->children[i]);
       }
+      // Children arrays are numbered in the order their parents are copied; an array is
+      // filled only after its children are copied, as they number their own arrays first.
+      const std::size_t list_index = next_list++;
+      if (list_index == g.child_lists.size()) g.child_lists.emplace_back();
       std::vector<GaugeElement*> list;
       for (const GaugeElement* kid : kids) list.push_back(copy(kid, depth + 1));
       list.push_back(nullptr);
-      g.child_lists.push_back(std::move(list));
-      e->children = g.child_lists.back().data();
+      std::vector<GaugeElement*>& kept = g.child_lists[list_index];
+      if (kept.capacity() >= list.size()) {
+        kept.assign(list.begin(), list.end());  // in place: same address
+      } else {
+        kept = std::move(list);
+      }
+      e->children = kept.data();
     }
     return e;
   }
@@ -151,6 +175,12 @@ struct Copier {
 }  // namespace
 
 void copy_gauge(Gauge::Impl& g, const GaugeHeader& original) {
+  // The lists below keep their buffers when cleared, so a taken-over instance refills them in
+  // place; element storage, children arrays and String buffers are reused by index.
+  g.top.clear();
+  g.elements.clear();
+  g.depth.clear();
+  g.mouse.clear();
   Copier copier{g, {}};
   std::memcpy(static_cast<void*>(&g.header), &original, sizeof(GaugeHeader));
   g.header.parameters = nullptr;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "host/panel_host.h"
+#include "platform/recent_log.h"
 
 namespace host {
 
@@ -39,7 +40,13 @@ struct Module::Impl {
   std::vector<GaugeHeader*> table;        // gauge table, without the 0 word
   uintptr_t base = 0;                     // load base: the resource handle
   uint64_t callbacks = 0;                 // element, gauge and mouse callbacks called
-  std::vector<std::unique_ptr<Gauge>> retired;  // removed instances, kept until unload
+  // Removed instances, kept until unload or until the same gauge is installed again, which
+  // takes one over (see PanelHost::install): so their number never passes the most instances
+  // of each gauge installed at once.
+  std::vector<std::unique_ptr<Gauge>> retired;
+  // Parameter texts and String buffers of taken-over instances that a longer one replaced,
+  // kept for the same reason.
+  std::vector<std::unique_ptr<char[]>> retired_buffers;
 };
 
 // Storage for one copied element: room for the largest kind.
@@ -56,10 +63,14 @@ union ElementCopy {
 
 struct Gauge::Impl {
   Module* module = nullptr;
+  uint64_t* callbacks = nullptr;          // the module's count of callbacks called
   const GaugeHeader* original = nullptr;  // the module's header
+  const GaugeElement* module_first = nullptr;  // the first entry of its element list
   uint32_t id = 0;
   std::string name;
   std::optional<std::string> parameters;
+  std::unique_ptr<char[]> parameter_text;  // what the header's parameter word points at
+  std::size_t parameter_bytes = 0;         // its size
   std::string where;                      // "<file>: gauge \"<name>\"" for messages
 
   GaugeHeader header{};                   // the instance's copy
@@ -69,15 +80,31 @@ struct Gauge::Impl {
   std::vector<GaugeElement*> elements;    // tree order
   std::vector<int> depth;                 // per element
   std::vector<std::unique_ptr<char[]>> text;  // per element: a String's buffer, else null
+  std::vector<uint32_t> text_bytes;       // per element: the size of that buffer
   std::vector<MouseRect> mouse;           // copy, with its end-of-list row
 
+  // Where one of an element's variables was last found in the store, so that the update step
+  // does not look the token up again at every update. Entries of the store never move, so the
+  // pointer stays good while the record keeps the token; a token the store did not hold is
+  // looked up again once the store has grown.
+  struct VarCache {
+    uint32_t token = 0;
+    const SimVars::Entry* entry = nullptr;
+    std::size_t store_size = 0;           // the store's size when `entry` was looked up
+    uint64_t generation = 0;              // and its generation (SimVars::operator=)
+  };
   struct Axes {
     double value[3] = {0, 0, 0};          // what each axis took last (an axis with no source
-  };                                      // keeps its value)
+                                          // keeps its value)
+    VarCache var[3];                      // per variable of the element (a String has three)
+  };
   std::vector<Axes> axes;                 // per element
-  std::vector<Drawn> frame;               // being computed by the update step
-  std::vector<Drawn> drawn;               // published by the draw step
-  std::vector<ElementStep> steps;
+  // The update step computes into `frame`; the draw step publishes it into `drawn` field by
+  // field, in place, so that a caller's reference to a Drawn stays good and no text is copied
+  // but a String's (see publish in elements.cpp).
+  std::vector<Drawn> frame;
+  std::vector<Drawn> drawn;
+  RecentLog<ElementStep> steps{PanelHost::DEFAULT_STEP_CAPACITY};
 
   bool attached = false;                  // NOTIFY_ATTACH delivered
   bool removed = false;
@@ -87,12 +114,14 @@ struct Gauge::Impl {
 struct PanelHost::Impl {
   std::vector<std::unique_ptr<Module>> modules;
   std::vector<std::unique_ptr<Gauge>> gauges;  // install order
+  std::vector<Gauge::Impl*> running;           // the same instances' state, for the update loop
   SimVars vars;
-  std::vector<SentEvent> events;
+  RecentLog<SentEvent> events{PanelHost::DEFAULT_EVENT_CAPACITY};
   std::function<void(uint32_t, uint32_t)> model;
   std::function<void()> update_model;          // the simulator's motion, once per update
   std::map<uint32_t, bool> windows;            // shown state of windows that changed
-  std::vector<WindowRequest> requests;
+  RecentLog<WindowRequest> requests{PanelHost::DEFAULT_WINDOW_REQUEST_CAPACITY};
+  std::size_t step_capacity = PanelHost::DEFAULT_STEP_CAPACITY;  // per instance
   std::set<uint32_t> failures;                 // active keys
   uint64_t updates = 0;
   uint32_t next_id = 1;
@@ -113,6 +142,8 @@ struct Access {
     auto it = v.values_.find(token);
     return it == v.values_.end() ? nullptr : &it->second;
   }
+  static std::size_t size(const SimVars& v) { return v.values_.size(); }
+  static uint64_t generation(const SimVars& v) { return v.generation_; }
 };
 
 // ------------------------------------------------------------------------------------------------
@@ -127,6 +158,8 @@ PanelHost::Impl* active_host();
 
 // The work behind host_read_var and host_send_event, shared with the host's own use.
 uint32_t read_var(PanelHost::Impl& host, SimVar& var);
+// The same for an element's own variable, through the element's cache; the entry read, or null.
+const SimVars::Entry* read_var(PanelHost::Impl& host, SimVar& var, Gauge::Impl::VarCache& cache);
 void send_event(PanelHost::Impl& host, uint32_t id, uint32_t parameter);
 
 // ------------------------------------------------------------------------------------------------
@@ -134,7 +167,9 @@ void send_event(PanelHost::Impl& host, uint32_t id, uint32_t parameter);
 // ------------------------------------------------------------------------------------------------
 
 // Copies the gauge's records into `g` (header, tree, children arrays, mouse list, String
-// buffers) and checks them; throws HostError naming `g.where` and the field.
+// buffers) and checks them; throws HostError naming `g.where` and the field. An instance that
+// takes over a removed one's records copies into the same storage, so every address a module
+// may have kept (header, elements, children arrays, String buffers) stays good.
 void copy_gauge(Gauge::Impl& g, const GaugeHeader& original);
 
 // ------------------------------------------------------------------------------------------------

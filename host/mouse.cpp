@@ -40,7 +40,10 @@ uint32_t innermost_help(const std::vector<OpenParent>& open) {
 
 MouseHit find_mouse_row(const std::vector<MouseRect>& rows, int32_t x, int32_t y) {
   MouseHit hit;
-  std::vector<OpenParent> open;
+  // The parents open around the row being read. Kept from call to call (the host runs on one
+  // thread), so that working the mouse allocates nothing once the deepest nesting was seen.
+  static std::vector<OpenParent> open;
+  open.clear();
   std::size_t deepest_parent = 0;  // depth of the deepest containing parent seen so far
   bool have_parent_help = false;
   for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -79,7 +80,7 @@ struct ModuleCall {
 
 void notify(Gauge::Impl& g, uint32_t code, uintptr_t extra) {
   if (g.header.callback == nullptr) return;
-  ++Access::of(*g.module).callbacks;
+  ++*g.callbacks;
   g.header.callback(&g.header, code, extra);
 }
 
@@ -164,7 +165,7 @@ const std::vector<GaugeElement*>& Gauge::elements() const { return impl_->elemen
 const std::vector<Drawn>& Gauge::drawn() const { return impl_->drawn; }
 const MouseRect* Gauge::mouse_rows() const { return impl_->mouse.data(); }
 std::size_t Gauge::mouse_row_count() const { return impl_->mouse.size() - 1; }
-const std::vector<ElementStep>& Gauge::element_steps() const { return impl_->steps; }
+const std::vector<ElementStep>& Gauge::element_steps() const { return impl_->steps.entries(); }
 
 // ================================================================================================
 // PanelHost
@@ -351,18 +352,52 @@ Gauge& PanelHost::install(Module& module, std::string_view gauge_name,
   }
 
   ModuleCall call(*impl_, "install");
-  auto gauge = std::make_unique<Gauge>();
+  // A removed instance of the same gauge gives its records to the new one (see "Removing").
+  std::unique_ptr<Gauge> gauge;
+  auto retired = std::find_if(m.retired.begin(), m.retired.end(), [&](const auto& r) {
+    return Access::of(*r).original == original;
+  });
+  if (retired != m.retired.end()) {
+    gauge = std::move(*retired);
+    m.retired.erase(retired);
+  } else {
+    gauge = std::make_unique<Gauge>();
+  }
   Gauge::Impl& g = Access::of(*gauge);
   g.module = &module;
+  g.callbacks = &m.callbacks;
   g.original = original;
+  g.module_first = original->elements[0];
   g.name = original->name;
   g.where = m.file.string() + ": gauge \"" + g.name + "\"";
+  g.attached = false;
+  g.removed = false;
+  g.stepping = false;
+  g.steps.clear();
+  g.steps.set_capacity(impl_->step_capacity);
   g.parameters = std::move(parameters);
-  detail::copy_gauge(g, *original);
-  g.header.parameters = g.parameters ? g.parameters->c_str() : nullptr;
+  if (g.parameters) {
+    const std::size_t bytes = g.parameters->size() + 1;
+    if (bytes > g.parameter_bytes) {
+      // A longer text than the records had: the old buffer stays allocated for a kept address.
+      if (g.parameter_text != nullptr) m.retired_buffers.push_back(std::move(g.parameter_text));
+      g.parameter_text = std::make_unique<char[]>(bytes);
+      g.parameter_bytes = bytes;
+    }
+    std::memcpy(g.parameter_text.get(), g.parameters->c_str(), bytes);
+  }
+  try {
+    detail::copy_gauge(g, *original);
+  } catch (...) {
+    g.removed = true;
+    m.retired.push_back(std::move(gauge));  // its records may have been handed out before
+    throw;
+  }
+  g.header.parameters = g.parameters ? g.parameter_text.get() : nullptr;
   g.id = impl_->next_id++;
 
   impl_->gauges.push_back(std::move(gauge));
+  impl_->running.push_back(&g);
   notify(g, NOTIFY_INSTALL, m.base);
   run_step(*impl_, g, SLOT_ELEMENTS_QUERY);
   run_step(*impl_, g, SLOT_ELEMENTS_INSTALL, g.id);
@@ -381,6 +416,7 @@ void PanelHost::remove(Gauge& gauge) {
   notify(g, NOTIFY_KILL, 0);
   run_step(*impl_, g, SLOT_ELEMENTS_KILL);
   g.removed = true;
+  impl_->running.erase(impl_->running.begin() + (it - impl_->gauges.begin()));
   Access::of(*g.module).retired.push_back(std::move(*it));
   impl_->gauges.erase(it);
   call.finish();
@@ -393,8 +429,8 @@ void PanelHost::update(int count) {
   for (int n = 0; n < count; ++n) {
     ModuleCall call(*impl_, "update");
     if (impl_->update_model) impl_->update_model();
-    for (auto& gauge : impl_->gauges) {
-      Gauge::Impl& g = Access::of(*gauge);
+    for (Gauge::Impl* running : impl_->running) {
+      Gauge::Impl& g = *running;
       if (!g.attached) {
         g.attached = true;
         notify(g, NOTIFY_ATTACH, 0);
@@ -417,8 +453,10 @@ void PanelHost::update(int count) {
 uint64_t PanelHost::update_count() const { return impl_->updates; }
 
 SimVars& PanelHost::vars() { return impl_->vars; }
-const std::vector<SentEvent>& PanelHost::events() const { return impl_->events; }
+const std::vector<SentEvent>& PanelHost::events() const { return impl_->events.entries(); }
 void PanelHost::clear_events() { impl_->events.clear(); }
+uint64_t PanelHost::events_sent() const { return impl_->events.total(); }
+void PanelHost::set_event_capacity(std::size_t entries) { impl_->events.set_capacity(entries); }
 void PanelHost::set_event_model(std::function<void(uint32_t, uint32_t)> model) {
   impl_->model = std::move(model);
 }
@@ -431,8 +469,17 @@ bool PanelHost::window_shown(uint32_t window) const {
   return it != impl_->windows.end() ? it->second : window == 0;
 }
 void PanelHost::set_window_shown(uint32_t window, bool shown) { impl_->windows[window] = shown; }
-const std::vector<WindowRequest>& PanelHost::window_requests() const { return impl_->requests; }
+const std::vector<WindowRequest>& PanelHost::window_requests() const {
+  return impl_->requests.entries();
+}
 void PanelHost::clear_window_requests() { impl_->requests.clear(); }
+void PanelHost::set_window_request_capacity(std::size_t entries) {
+  impl_->requests.set_capacity(entries);
+}
+void PanelHost::set_element_step_capacity(std::size_t entries) {
+  impl_->step_capacity = entries;
+  for (auto& gauge : impl_->gauges) Access::of(*gauge).steps.set_capacity(entries);
+}
 
 MouseResult PanelHost::mouse(Gauge& gauge, int32_t x, int32_t y, uint32_t flags) {
   Gauge::Impl& g = Access::of(gauge);
@@ -459,7 +506,7 @@ MouseResult PanelHost::mouse(Gauge& gauge, int32_t x, int32_t y, uint32_t flags)
   }
   if (row.handler != nullptr) {
     MousePoint point{hit.local_x, hit.local_y};
-    ++Access::of(*g.module).callbacks;
+    ++*g.callbacks;
     row.handler(&point, flags);
     result.handler_called = true;
   }

@@ -51,13 +51,20 @@
 // takes each axis's value from its callback, else its variable, else the axis keeps its value
 // (0 from the start), and maps it into the element's Drawn. Every element callback is called
 // exactly once per update (a frozen element's not at all, see below). The draw step publishes
-// the update's Drawn list, which is what drawn() returns. A value that is not finite (NaN or
+// the update's Drawn list, which is what drawn() returns, in place: the list and each Drawn in
+// it keep their addresses from one update to the next (until the kill step empties it), so a
+// reference taken once shows every later update. A value that is not finite (NaN or
 // infinite) on any axis draws nothing, an Icon's too, and so does a finite value whose mapped
 // position or angle overflows.
 //
 // Removing: NOTIFY_KILL, then the kill step. The removed instance's records (header copy,
-// parameter string, elements) stay allocated until its module unloads, because gauges may keep
-// their header or parameter address in a module variable.
+// parameter string, elements, children arrays, String buffers) stay allocated, because gauges
+// may keep their header or parameter address in a module variable: until its module unloads,
+// or until the same gauge is installed again. The new instance then takes over the records of
+// a removed one, at the same addresses, so a kept address points at a live instance of the
+// same gauge, and installing and removing a gauge any number of times holds no more records
+// than the most instances of it installed at once. A Gauge& of a removed instance stays
+// usable (mouse() refuses it) until an install takes it over; it is then the new instance.
 //
 // Version 700 gauges carry forwarding routines: the host calls the gauge's routine for each
 // step and the routine calls the host service of that step, which does the work; a routine
@@ -75,6 +82,14 @@
 // action is ignored (it does not fall through to rows below). A row sends its event with
 // parameter 0, or calls its handler with the point relative to the child box and the action's
 // flags. The tooltip is the help id of the innermost enclosing parent whose help id is not 0.
+//
+// What the host keeps for inspection, and for how long. A panel runs for hours (a million
+// updates is fifteen hours at 18 a second), so nothing the host keeps grows with the number of
+// updates. The event log, the window requests and each instance's element steps keep the most
+// recent entries: at least their capacity's worth (all of them while fewer have come), never
+// more than twice that, the oldest dropped first (platform/recent_log.h). The capacities are
+// settable, for a test that reads a long history; totals are counted in full (events_sent()).
+// drawn() is the latest draw step's only; the sound trace is the platform's (platform/trace.h).
 //
 // One PanelHost exists at a time: the service table the libraries call is process-wide, so
 // constructing a second one while the first lives throws HostError.
@@ -229,7 +244,9 @@ class Gauge {
   const std::vector<Drawn>& drawn() const;       // after the last draw step, tree order
   const MouseRect* mouse_rows() const;
   std::size_t mouse_row_count() const;           // rows before the end-of-list row
-  const std::vector<ElementStep>& element_steps() const;  // every step so far, in order
+  // The most recent steps, oldest first: every step while fewer than the host's step capacity
+  // have run (PanelHost::set_element_step_capacity), at least that many after.
+  const std::vector<ElementStep>& element_steps() const;
 
   struct Impl;  // the host's state for the instance (host/internal.h)
   Gauge();
@@ -248,6 +265,14 @@ class Gauge {
 // for a token the store does not hold it writes 0 and reports 0.
 class SimVars {
  public:
+  SimVars() = default;
+  SimVars(const SimVars&) = default;
+  // Replacing the whole store tells the host's lookups to start afresh.
+  SimVars& operator=(const SimVars& other) {
+    values_ = other.values_;
+    ++generation_;
+    return *this;
+  }
   void set(uint32_t token, double value);    // token 0 throws HostError
   void set_int(uint32_t token, int32_t value);
   double get(uint32_t token) const;        // 0 for a token never set; integer tokens converted
@@ -264,7 +289,8 @@ class SimVars {
  private:
   friend class PanelHost;
   friend struct detail::Access;
-  std::unordered_map<uint32_t, Entry> values_;
+  std::unordered_map<uint32_t, Entry> values_;  // entries never move once made
+  uint64_t generation_ = 0;                      // bumped when the whole store is replaced
 };
 
 // ================================================================================================
@@ -277,6 +303,11 @@ class PanelHost {
   ~PanelHost();  // kills every gauge and unloads every module
   PanelHost(const PanelHost&) = delete;
   PanelHost& operator=(const PanelHost&) = delete;
+
+  // What the records keep unless set otherwise (see "What the host keeps" above).
+  static constexpr std::size_t DEFAULT_EVENT_CAPACITY = 4096;
+  static constexpr std::size_t DEFAULT_WINDOW_REQUEST_CAPACITY = 4096;
+  static constexpr std::size_t DEFAULT_STEP_CAPACITY = 64;  // per instance
 
   // Modules
   Module& load(const std::filesystem::path& library);
@@ -295,8 +326,12 @@ class PanelHost {
 
   // Simulator
   SimVars& vars();
+  // The most recent events sent (by gauges and mouse rows), oldest first.
   const std::vector<SentEvent>& events() const;
   void clear_events();
+  uint64_t events_sent() const;  // every event since the host started, clear_events() or not
+  // A smaller capacity drops the oldest kept entries beyond it at once.
+  void set_event_capacity(std::size_t entries);
   // Called for every event after it is recorded; later the simulator model fills this in.
   // An exception it throws is held while the module's call returns and rethrown from the
   // PanelHost call that led to it.
@@ -308,8 +343,12 @@ class PanelHost {
   // Panel windows: all hidden at start except window 0, the main panel.
   bool window_shown(uint32_t window) const;
   void set_window_shown(uint32_t window, bool shown);  // not recorded as a request
+  // The most recent window requests, oldest first.
   const std::vector<WindowRequest>& window_requests() const;
   void clear_window_requests();
+  void set_window_request_capacity(std::size_t entries);
+  // For every installed instance and every later one.
+  void set_element_step_capacity(std::size_t entries);
 
   // Mouse, in gauge pixels; flags are those of the action (click, repeat, drag), not 0.
   MouseResult mouse(Gauge& gauge, int32_t x, int32_t y, uint32_t flags = MOUSE_CLICK);

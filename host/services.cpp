@@ -18,17 +18,15 @@ PanelHost::Impl* g_active = nullptr;
 Gauge::Impl* instance_for(PanelHost::Impl& host, const GaugeElement* first) {
   if (first == nullptr) return nullptr;
   auto first_of_copy = [](const Gauge::Impl& g) { return g.top.empty() ? nullptr : g.top[0]; };
-  auto first_of_module = [](const Gauge::Impl& g) {
-    return g.original->elements ? g.original->elements[0] : nullptr;
-  };
+  auto first_of_module = [](const Gauge::Impl& g) { return g.module_first; };
   if (host.calling != nullptr) {
     Gauge::Impl& g = *host.calling;
     return first == first_of_copy(g) || first == first_of_module(g) ? &g : nullptr;
   }
   Gauge::Impl* by_module = nullptr;
   int module_matches = 0;
-  for (auto& gauge : host.gauges) {
-    Gauge::Impl& g = Access::of(*gauge);
+  for (Gauge::Impl* running : host.running) {
+    Gauge::Impl& g = *running;
     if (first == first_of_copy(g)) return &g;
     if (first == first_of_module(g)) {
       by_module = &g;
@@ -56,7 +54,7 @@ uint32_t window_service(WindowAction action, uint32_t window) {
   PanelHost::Impl* host = g_active;
   if (host == nullptr) return 0;
   try {
-    host->requests.push_back({action, window});
+    host->requests.add({action, window});
     const bool shown = host->windows.count(window) ? host->windows[window] : window == 0;
     bool now = shown;
     switch (action) {
@@ -174,8 +172,27 @@ uint32_t read_var(PanelHost::Impl& host, SimVar& var) {
   return 1;
 }
 
+const SimVars::Entry* read_var(PanelHost::Impl& host, SimVar& var, Gauge::Impl::VarCache& cache) {
+  const std::size_t store_size = Access::size(host.vars);
+  const uint64_t generation = Access::generation(host.vars);
+  if (cache.token != var.token || cache.generation != generation ||
+      (cache.entry == nullptr && cache.store_size != store_size)) {
+    cache.token = var.token;
+    cache.entry = Access::find(host.vars, var.token);
+    cache.store_size = store_size;
+    cache.generation = generation;
+  }
+  std::memcpy(&var.previous, &var.value, sizeof var.previous);
+  if (cache.entry == nullptr) {
+    std::memset(&var.value, 0, sizeof var.value);
+  } else {
+    var.value = cache.entry->value;
+  }
+  return cache.entry;
+}
+
 void send_event(PanelHost::Impl& host, uint32_t id, uint32_t parameter) {
-  host.events.push_back({id, parameter});
+  host.events.add({id, parameter});
   if (host.model) host.model(id, parameter);
 }
 

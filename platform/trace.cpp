@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/recent_log.h"
+
 namespace {
 
 constexpr const char* OP_NAMES[] = {
@@ -19,7 +21,7 @@ static_assert(std::size(OP_NAMES) == TRACE_OP_COUNT);
 // Made on first use and never destroyed, so that sounds released while the process ends are
 // still traced; every line is flushed as it is written, so nothing is lost at exit.
 struct TraceState {
-  std::vector<TraceEntry> entries;
+  RecentLog<TraceEntry> entries;
   std::FILE* file = nullptr;
   bool environment_read = false;  // ORVIK_TRACE has been looked at
 };
@@ -39,7 +41,10 @@ void read_environment() {
 
 }  // namespace
 
-const std::vector<TraceEntry>& trace_entries() { return trace_state().entries; }
+const std::vector<TraceEntry>& trace_entries() { return trace_state().entries.entries(); }
+uint64_t trace_total() { return trace_state().entries.total(); }
+std::size_t trace_capacity() { return trace_state().entries.capacity(); }
+void trace_set_capacity(std::size_t entries) { trace_state().entries.set_capacity(entries); }
 
 void trace_clear() { trace_state().entries.clear(); }
 
@@ -51,7 +56,7 @@ void trace_add(TraceEntry entry) {
     std::fprintf(trace_file.file, "%s\n", line.c_str());
     std::fflush(trace_file.file);
   }
-  trace_file.entries.push_back(std::move(entry));
+  trace_file.entries.add(std::move(entry));
 }
 
 const char* trace_op_name(TraceOp op) { return op < TRACE_OP_COUNT ? OP_NAMES[op] : "unknown"; }

@@ -8,10 +8,16 @@
 //   for (const TraceEntry& e : trace_entries())
 //     if (e.op == TRACE_PLAY && e.resource == 100) first_play_update = e.update;
 //
+// The list keeps the newest entries only, so that a panel running for hours holds its memory:
+// at least the newest trace_capacity() (4096 unless set), never more than twice that; older
+// ones are dropped (platform/recent_log.h). A test that reads a long history sets a larger
+// capacity first. The file below keeps everything.
+//
 // With ORVIK_TRACE=<path> in the environment every entry is also written to that file as one
 // line of text (trace_line), flushed at once, so the record survives a crash of the host.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,9 +55,14 @@ struct TraceEntry {
   std::string detail;     // see TraceOp
 };
 
-// Every entry since the start or the last trace_clear, oldest first.
+// The kept entries since the start or the last trace_clear, oldest first.
 PLATFORM_API const std::vector<TraceEntry>& trace_entries();
 PLATFORM_API void trace_clear();
+// Entries added since the platform started, dropped and cleared ones included.
+PLATFORM_API uint64_t trace_total();
+PLATFORM_API std::size_t trace_capacity();
+// A smaller capacity drops the oldest kept entries beyond it at once.
+PLATFORM_API void trace_set_capacity(std::size_t entries);
 
 // Adds an entry (and writes its line to the ORVIK_TRACE file, when there is one).
 PLATFORM_API void trace_add(TraceEntry entry);
