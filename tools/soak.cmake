@@ -14,9 +14,13 @@ if(TARGET orvik_host)
   # first libraries, nearly all one-picture buttons; the timeout leaves room for ten times
   # that per gauge on a busy machine).
   if(BUILD_TESTING AND ORVIK_SANITIZE)
+    # Under AddressSanitizer the resident size settles only after some tens of thousands of
+    # updates (freed blocks wait in its quarantine before they are reused), so the first report,
+    # which ends the warm-up, comes after a quarter of the run. The optimised build is flat from
+    # its first report on.
     add_test(NAME orvik_soak.hundred_thousand_updates
              COMMAND orvik_soak --plugins ${ORVIK_PLUGIN_DIR} --updates 100000
-                     --report-every 10000)
+                     --report-every 25000)
     set_tests_properties(orvik_soak.hundred_thousand_updates PROPERTIES TIMEOUT 900)
   endif()
 endif()
