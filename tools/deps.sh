@@ -17,13 +17,20 @@ set -euo pipefail
 #   python3             tools
 #   binutils            readelf and friends for looking into the gauge libraries
 #   libasound2          ALSA, loaded at run time for live cockpit sound
-ORVIK_PACKAGES="cmake make g++ g++-multilib googletest libbenchmark-dev python3 binutils libasound2"
+#   libcpp-httplib-dev  HTTP server of orvik-serve (brings libssl-dev, zlib1g-dev, libbrotli-dev)
+#   nlohmann-json3-dev  JSON of orvik-serve's requests and answers
+#   chromium            the real browser the panel page is tested in (headless)
+#   nodejs              runs the browser tests (playwright-core, from npm; see tools/npm-deps.sh)
+ORVIK_PACKAGES="cmake make g++ g++-multilib googletest libbenchmark-dev python3 binutils libasound2
+  libcpp-httplib-dev nlohmann-json3-dev chromium nodejs"
 
 # i386 multiarch packages (installed as name:i386 after `dpkg --add-architecture i386`).
 # Empty while the i386 build needs nothing beyond g++-multilib.
 ORVIK_I386_PACKAGES=""
 
+only=0
 if [ "${1:-}" = "--only" ]; then
+  only=1
   shift
   ORVIK_PACKAGES="$*"
   ORVIK_I386_PACKAGES=""
@@ -40,6 +47,12 @@ done
 for pkg in $ORVIK_I386_PACKAGES; do
   installed "$pkg:i386" || missing+=("$pkg:i386")
 done
+
+# npm comes with some builds of nodejs (which then conflict with Debian's npm package): ask for
+# the package only when no npm command is there.
+if [ "$only" -eq 0 ] && ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
