@@ -1,8 +1,8 @@
 // main.cpp — orvik-serve: the default panel, live, in a browser.
 //
-//   orvik-serve [--plugins DIR] [--web DIR] [--port N] [--bind ADDRESS]
+//   orvik-serve [--panel FILE] [--plugins DIR] [--web DIR] [--port N] [--bind ADDRESS]
 //
-// Runs the default panel in the stand-in host at the panel's update rate and serves it on
+// Runs the configured panel (default: the aircraft's default panel) in the stand-in host at the panel's update rate and serves it on
 // 127.0.0.1 (port 8418 unless --port names another; 0 takes any free port). --bind serves on
 // another address of this machine instead, with a warning: anyone who can reach that address
 // and has the printed token can operate the panel. Prints the page's address with this run's
@@ -22,8 +22,8 @@
 #include <string_view>
 #include <thread>
 
-#include "host/panel_host.h"
-#include "serve/layout.h"
+#include "render/panel_config.h"
+#include "serve/presets.h"
 #include "serve/server.h"
 #include "serve/session.h"
 
@@ -35,6 +35,7 @@ constexpr const char* PROGRAM = "orvik-serve";
 constexpr int DEFAULT_PORT = 8418;
 
 struct Options {
+  fs::path panel;
   fs::path plugins;
   fs::path web;
   int port = DEFAULT_PORT;
@@ -44,7 +45,8 @@ struct Options {
 
 void print_usage(std::FILE* out) {
   std::fprintf(out,
-               "usage: %s [--plugins DIR] [--web DIR] [--port N] [--bind ADDRESS]\n"
+               "usage: %s [--panel FILE] [--plugins DIR] [--web DIR] [--port N] [--bind ADDRESS]\n"
+               "  --panel FILE      the panel configuration (default: the aircraft's default panel)\n"
                "  --plugins DIR     where the gauge libraries are (default: ../plugins beside bin/)\n"
                "  --web DIR         the page's folder (default: the one this build was made with)\n"
                "  --port N          port to serve on, 0 to 65535; 0 = any free one (default %d)\n"
@@ -64,6 +66,10 @@ bool parse(int argc, char** argv, Options& options) {
     };
     if (arg == "--help" || arg == "-h") {
       options.help = true;
+    } else if (arg == "--panel") {
+      const char* v = value("--panel");
+      if (v == nullptr) return false;
+      options.panel = v;
     } else if (arg == "--plugins") {
       const char* v = value("--plugins");
       if (v == nullptr) return false;
@@ -115,6 +121,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.plugins.empty()) options.plugins = beside_program(argv[0], "plugins");
+#ifdef ORVIK_PANEL_FILE
+  if (options.panel.empty()) options.panel = ORVIK_PANEL_FILE;
+#endif
 #ifdef ORVIK_WEB_DIR
   if (options.web.empty()) options.web = ORVIK_WEB_DIR;
 #endif
@@ -130,8 +139,11 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   try {
-    serve::PanelSession session(serve::default_layout(), options.plugins,
-                                serve::outline_pictures());
+    serve::PanelSession session(render::read_panel_config(options.panel), options.plugins,
+                                serve::default_presets(),
+                                [](const std::string& line) {
+                                  std::fprintf(stderr, "%s: %s\n", PROGRAM, line.c_str());
+                                });
     serve::PanelServer server(session, {.bind_address = options.bind,
                                         .port = options.port,
                                         .web_dir = options.web,
@@ -168,8 +180,6 @@ int main(int argc, char** argv) {
     }
     std::printf("%s: stopped\n", PROGRAM);
     return 0;
-  } catch (const host::HostError& e) {
-    std::fprintf(stderr, "%s: %s\n", PROGRAM, e.what());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", PROGRAM, e.what());
   }

@@ -3,11 +3,14 @@
 #include "serve/session.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <set>
 #include <thread>
 #include <utility>
+
+#include <cairo.h>
 
 #include "platform/trace.h"
 #include "serve/help_texts.h"
@@ -18,13 +21,15 @@ using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 struct PanelSession::Placed {
-  uint32_t id = 0;      // the page's number for the gauge: placement order, from 0
+  uint32_t id = 0;      // the page's number for the gauge: configuration order, from 0
   uint32_t window = 0;  // the panel window it sits in
-  GaugePlacement place;
+  std::string library, name;
+  int32_t x = 0, y = 0, width = 0, height = 0;  // its box in the window, pixels
+  int32_t own_width = 0, own_height = 0;        // its own pixels (the background bitmap's)
   host::Gauge* gauge = nullptr;
-  std::vector<MouseArea> areas;
-  Picture picture;
-  uint64_t version = 0;  // rises when the picture's bytes change
+  std::vector<MouseArea> areas;                 // in its own pixels
+  std::string png;
+  uint64_t version = 0;  // rises each time the picture is drawn again
 };
 
 struct PanelSession::Hold {
@@ -196,32 +201,29 @@ json area_json(const MouseArea& a) {
 // Start and the update clock
 // ================================================================================================
 
-PanelSession::PanelSession(PanelLayout layout, const std::filesystem::path& plugins,
-                           std::unique_ptr<PictureSource> pictures)
-    : layout_(std::move(layout)), pictures_(std::move(pictures)), sim_(host_) {
-  std::vector<std::pair<std::string, host::Module*>> modules;
-  auto module_named = [&](const std::string& library) -> host::Module& {
-    for (auto& [name, module] : modules) {
-      if (name == library) return *module;
-    }
-    host::Module& module = host_.load(plugins / (library + ".so"));
-    modules.emplace_back(library, &module);
-    return module;
-  };
-
-  for (const WindowLayout& window : layout_.windows) {
-    for (const GaugePlacement& place : window.gauges) {
-      if (place.width <= 0 || place.height <= 0) {
-        throw host::HostError("window " + std::to_string(window.number) + " \"" + window.title +
-                              "\": gauge \"" + place.gauge + "\" has no size");
-      }
+PanelSession::PanelSession(render::PanelConfig config, const std::filesystem::path& plugins,
+                           std::vector<Preset> presets, std::function<void(const std::string&)> note)
+    : presets_(std::move(presets)), sim_(host_) {
+  renderer_.set_report(note);
+  panel_ = std::make_unique<render::Panel>(host_, std::move(config), plugins, note);
+  const render::PanelConfig& c = panel_->config();
+  for (std::size_t w = 0; w < c.windows.size(); ++w) {
+    for (const render::Panel::Placed& placed : panel_->gauges(w)) {
       auto p = std::make_unique<Placed>();
       p->id = static_cast<uint32_t>(placed_.size());
-      p->window = window.number;
-      p->place = place;
-      p->gauge = &host_.install(module_named(place.library), place.gauge, place.parameters);
-      p->areas = mouse_areas(p->gauge->mouse_rows(), p->gauge->mouse_row_count(), place.width,
-                             place.height);
+      p->window = c.windows[w].number;
+      p->library = placed.line->module;
+      p->name = placed.line->gauge;
+      p->x = placed.line->x;
+      p->y = placed.line->y;
+      p->width = placed.width;
+      p->height = placed.height;
+      const render::Size own = renderer_.gauge_size(*placed.gauge);
+      p->own_width = std::max(own.width, 1);
+      p->own_height = std::max(own.height, 1);
+      p->gauge = placed.gauge;
+      p->areas = mouse_areas(placed.gauge->mouse_rows(), placed.gauge->mouse_row_count(),
+                             p->own_width, p->own_height);
       placed_.push_back(std::move(p));
     }
   }
@@ -238,15 +240,7 @@ PanelSession::PanelSession(PanelLayout layout, const std::filesystem::path& plug
 
   std::lock_guard lock(mutex_);
   trace_clear();
-  if (!layout_.presets.empty()) {
-    for (const PresetVar& v : layout_.presets.front().vars) {
-      if (v.integer) {
-        host_.vars().set_int(v.token, static_cast<int32_t>(v.value));
-      } else {
-        host_.vars().set(v.token, v.value);
-      }
-    }
-  }
+  panel_->apply_state();
   update_locked();
 }
 
@@ -286,7 +280,7 @@ void PanelSession::update_locked() {
   if (hold_) {
     if (Clock::now() - hold_->confirmed > std::chrono::duration<double>(HOLD_LEASE_S)) {
       add_log_locked({{"kind", "mouse"}, {"action", "let go"},
-                      {"gauge", placed_[hold_->gauge]->place.gauge}, {"row", hold_->row}});
+                      {"gauge", placed_[hold_->gauge]->name}, {"row", hold_->row}});
       hold_.reset();
     } else if (host_.update_count() + 1 >= hold_->next_update) {
       Placed& p = *placed_[hold_->gauge];
@@ -307,12 +301,25 @@ void PanelSession::update_locked() {
 }
 
 void PanelSession::draw_pictures_locked() {
+  const bool night = night_switch_ || host_.vars().get(PANEL_LIGHTS_TOKEN) > 0;
+  if (night != night_) {
+    night_ = night;
+    renderer_.set_night(night);
+    ++state_serial_;
+  }
   for (auto& p : placed_) {
-    Picture picture = pictures_->draw(*p->gauge, p->place.width, p->place.height);
-    if (p->version == 0 || picture.bytes != p->picture.bytes || picture.mime != p->picture.mime) {
-      p->picture = std::move(picture);
-      ++p->version;
-    }
+    bool redrawn = false;
+    cairo_surface_t* image = renderer_.gauge_image(*p->gauge, p->width, p->height, &redrawn);
+    if (!redrawn && p->version != 0) continue;
+    p->png.clear();
+    cairo_surface_write_to_png_stream(
+        image,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+          static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+          return CAIRO_STATUS_SUCCESS;
+        },
+        &p->png);
+    ++p->version;
   }
 }
 
@@ -361,14 +368,14 @@ json PanelSession::sim_state_locked() {
           {"speed", speed_},
           {"update", host_.update_count()},
           {"updates_per_second", host::SimModel::UPDATES_PER_SECOND},
-          {"night", night_switch_ || lights},
+          {"night", night_},
           {"night_switch", night_switch_},
           {"panel_lights", lights}};
 }
 
 json PanelSession::windows_locked() {
   json shown = json::object();
-  for (const WindowLayout& w : layout_.windows) {
+  for (const render::PanelWindow& w : panel_->config().windows) {
     shown[std::to_string(w.number)] = host_.window_shown(w.number);
   }
   return shown;
@@ -377,25 +384,29 @@ json PanelSession::windows_locked() {
 json PanelSession::describe() {
   std::lock_guard lock(mutex_);
   json windows = json::array();
-  for (const WindowLayout& w : layout_.windows) {
+  for (const render::PanelWindow& w : panel_->config().windows) {
     json gauges = json::array();
     for (const auto& p : placed_) {
       if (p->window == w.number) gauges.push_back(p->id);
     }
+    char background[8];
+    std::snprintf(background, sizeof background, "#%02x%02x%02x", w.background & 0xff,
+                  (w.background >> 8) & 0xff, (w.background >> 16) & 0xff);
     windows.push_back({{"number", w.number}, {"title", w.title}, {"x", w.x}, {"y", w.y},
-                       {"width", w.width}, {"height", w.height},
+                       {"width", w.width}, {"height", w.height}, {"background", background},
                        {"shown", host_.window_shown(w.number)}, {"gauges", gauges}});
   }
   json gauges = json::array();
   for (const auto& p : placed_) {
     json areas = json::array();
     for (const MouseArea& a : p->areas) areas.push_back(area_json(a));
-    gauges.push_back({{"id", p->id}, {"window", p->window}, {"library", p->place.library},
-                      {"name", p->place.gauge}, {"x", p->place.x}, {"y", p->place.y},
-                      {"width", p->place.width}, {"height", p->place.height}, {"areas", areas}});
+    gauges.push_back({{"id", p->id}, {"window", p->window}, {"library", p->library},
+                      {"name", p->name}, {"x", p->x}, {"y", p->y}, {"width", p->width},
+                      {"height", p->height}, {"pixel_width", p->own_width},
+                      {"pixel_height", p->own_height}, {"areas", areas}});
   }
   json presets = json::array();
-  for (const Preset& p : layout_.presets) presets.push_back({{"name", p.name}, {"title", p.title}});
+  for (const Preset& p : presets_) presets.push_back({{"name", p.name}, {"title", p.title}});
   json failures = json::array();
   for (uint32_t key : failure_keys_) {
     failures.push_back({{"key", key}, {"active", host_.failure_active(key)}});
@@ -424,7 +435,7 @@ json PanelSession::next_changes(PageCursor& cursor, std::chrono::milliseconds ti
     cursor.versions[p->id] = p->version;
     gauges.push_back({{"id", p->id},
                       {"version", p->version},
-                      {"image", "data:" + p->picture.mime + ";base64," + base64(p->picture.bytes)}});
+                      {"image", "data:image/png;base64," + base64(p->png)}});
   }
   if (!gauges.empty()) out["gauges"] = std::move(gauges);
   if (cursor.state_serial != state_serial_) {
@@ -464,16 +475,16 @@ json PanelSession::mouse(const json& request) {
   std::lock_guard lock(mutex_);
   Placed& p = placed_locked(request);
   const std::string action = string_field(request, "action");
-  const std::string& name = p.place.gauge;
+  const std::string& name = p.name;
 
   if (action == "press" || action == "drag") {
     const bool press = action == "press";
     // A drag may leave the gauge: it is held inside the captured row below.
     const int64_t limit = press ? 0 : 100000;
     const int32_t x = static_cast<int32_t>(
-        integer_field(request, "x", -limit, p.place.width - 1 + limit));
+        integer_field(request, "x", -limit, p.own_width - 1 + limit));
     const int32_t y = static_cast<int32_t>(
-        integer_field(request, "y", -limit, p.place.height - 1 + limit));
+        integer_field(request, "y", -limit, p.own_height - 1 + limit));
     if (!host_.window_shown(p.window)) {
       throw RequestError(409, "gauge \"" + name + "\" is in window " + std::to_string(p.window) +
                                   ", which is hidden");
@@ -538,8 +549,10 @@ json PanelSession::set_window(const json& request) {
   std::lock_guard lock(mutex_);
   const int64_t number = integer_field(request, "window", 0, std::numeric_limits<uint32_t>::max());
   const bool shown = bool_field(request, "shown");
-  const bool known = std::any_of(layout_.windows.begin(), layout_.windows.end(),
-                                 [&](const WindowLayout& w) { return w.number == number; });
+  const auto& windows = panel_->config().windows;
+  const bool known = std::any_of(windows.begin(), windows.end(), [&](const render::PanelWindow& w) {
+    return w.number == number;
+  });
   if (!known) throw RequestError(404, "no window " + std::to_string(number) + " on this panel");
   host_.set_window_shown(static_cast<uint32_t>(number), shown);
   ++state_serial_;
@@ -629,9 +642,9 @@ json PanelSession::set_sim(const json& request) {
 json PanelSession::apply_preset(const json& request) {
   std::lock_guard lock(mutex_);
   const std::string name = string_field(request, "name");
-  const auto preset = std::find_if(layout_.presets.begin(), layout_.presets.end(),
+  const auto preset = std::find_if(presets_.begin(), presets_.end(),
                                    [&](const Preset& p) { return p.name == name; });
-  if (preset == layout_.presets.end()) throw RequestError(404, "no preset \"" + name + "\"");
+  if (preset == presets_.end()) throw RequestError(404, "no preset \"" + name + "\"");
   for (const PresetVar& v : preset->vars) {
     if (v.integer) {
       host_.vars().set_int(v.token, static_cast<int32_t>(v.value));
@@ -676,7 +689,7 @@ uint64_t PanelSession::picture_version(uint32_t gauge) {
 
 std::string PanelSession::picture_bytes(uint32_t gauge) {
   std::lock_guard lock(mutex_);
-  return gauge < placed_.size() ? placed_[gauge]->picture.bytes : std::string();
+  return gauge < placed_.size() ? placed_[gauge]->png : std::string();
 }
 
 std::size_t PanelSession::gauge_count() {

@@ -1,10 +1,13 @@
 // session.h — the live panel behind orvik-serve: the stand-in host running the served panel,
 // with what a page and a tester may do to it.
 //
-//   serve::PanelSession panel(serve::default_layout(), "build/x86_64/plugins",
-//                             serve::outline_pictures());
+//   serve::PanelSession panel(render::read_panel_config("resources/panel/orvik.panel"),
+//                             "build/x86_64/plugins", serve::default_presets());
 //   std::jthread clock([&](std::stop_token stop) { panel.run(stop); });  // 18 updates a second
 //   panel.mouse({{"gauge", 1}, {"x", 30}, {"y", 250}, {"action", "press"}});  // altimeter knob
+//
+// Gauges are numbered in the order of the configuration, from 0. Mouse points are in the
+// gauge's own pixels (its background bitmap's), whatever size the page shows it at.
 //
 // Every public call takes the session's lock, so the HTTP threads and the update clock may call
 // in at any time. Requests arrive as JSON objects; a request that cannot be carried out throws
@@ -22,8 +25,10 @@
 //            let go, so a page that vanished does not leave a knob turning.
 //   release  the button came up: ends the hold and the capture.
 //
-// After every update the pictures of the gauges in shown windows are drawn again; a gauge's
-// version rises only when its picture's bytes change, which is what the page is sent.
+// After every update the renderer draws again the gauges whose Drawn list changed (or all of
+// them when the night lighting changes); each such gauge's PNG gets a new version, and each
+// page is sent the pictures whose version it has not seen. Night lighting is on while the
+// panel-lights switch (variable 10) is on, or while the tester's night switch is.
 #pragma once
 
 #include <chrono>
@@ -31,6 +36,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,8 +49,10 @@
 
 #include "host/panel_host.h"
 #include "host/sim_model.h"
-#include "serve/layout.h"
-#include "serve/picture.h"
+#include "render/panel.h"
+#include "render/panel_config.h"
+#include "render/renderer.h"
+#include "serve/presets.h"
 
 namespace serve {
 
@@ -89,10 +97,11 @@ class PanelSession {
   static constexpr double SPEED_MIN = 0.25, SPEED_MAX = 4.0;
   static constexpr uint32_t PANEL_LIGHTS_TOKEN = 10;  // panel-lights switch: > 0 lights the panel
 
-  // Loads the layout's libraries from `plugins`, installs its gauges, applies its first preset
-  // and runs one update. Throws host::HostError naming the library or gauge that failed.
-  PanelSession(PanelLayout layout, const std::filesystem::path& plugins,
-               std::unique_ptr<PictureSource> pictures);
+  // Loads the configuration's libraries from `plugins`, installs its gauges (those not built
+  // yet are skipped, with a line to `note`), sets its [state] and runs one update. Throws
+  // host::HostError naming the library or gauge the host refused.
+  PanelSession(render::PanelConfig config, const std::filesystem::path& plugins,
+               std::vector<Preset> presets, std::function<void(const std::string&)> note = {});
   ~PanelSession();
   PanelSession(const PanelSession&) = delete;
   PanelSession& operator=(const PanelSession&) = delete;
@@ -128,7 +137,7 @@ class PanelSession {
   // For benchmarks and tests.
   uint64_t update_count();
   uint64_t picture_version(uint32_t gauge);
-  std::string picture_bytes(uint32_t gauge);
+  std::string picture_bytes(uint32_t gauge);  // the PNG
   std::size_t gauge_count();
 
  private:
@@ -149,10 +158,11 @@ class PanelSession {
   std::condition_variable changed_;
   bool stopping_ = false;
 
-  PanelLayout layout_;
-  std::unique_ptr<PictureSource> pictures_;
+  std::vector<Preset> presets_;
   host::PanelHost host_;
   host::SimModel sim_;
+  render::Renderer renderer_;
+  std::unique_ptr<render::Panel> panel_;
   std::vector<std::unique_ptr<Placed>> placed_;
   std::vector<uint32_t> failure_keys_;
 
@@ -161,7 +171,8 @@ class PanelSession {
 
   bool paused_ = false;
   double speed_ = 1.0;
-  bool night_switch_ = false;        // the page's own night-lighting switch
+  bool night_switch_ = false;        // the tester's own night-lighting switch
+  bool night_ = false;               // the lighting the pictures were drawn under
   uint64_t change_ = 0;              // rises with every change a page may need to see
   uint64_t state_serial_ = 1;        // rises with windows, sim state and lighting changes
   uint64_t log_seq_ = 0;

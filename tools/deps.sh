@@ -17,16 +17,19 @@ set -euo pipefail
 #   python3             tools
 #   binutils            readelf and friends for looking into the gauge libraries
 #   libasound2          ALSA, loaded at run time for live cockpit sound
+#   libcairo2-dev       Cairo: the renderer and the artwork generator
+#   fonts-b612          B612, the cockpit typeface of the figures and legends
+#   fonts-dseg          DSEG, the seven-segment face of the "Quartz" readouts
 #   libcpp-httplib-dev  HTTP server of orvik-serve (brings libssl-dev, zlib1g-dev, libbrotli-dev)
 #   nlohmann-json3-dev  JSON of orvik-serve's requests and answers
 #   chromium            the real browser the panel page is tested in (headless)
-#   nodejs              runs the browser tests (playwright-core, from npm; see tools/npm-deps.sh)
+#   nodejs              runs the browser tests (playwright-core, from npm: tools/npm-deps.sh)
 ORVIK_PACKAGES="cmake make g++ g++-multilib googletest libbenchmark-dev python3 binutils libasound2
-  libcpp-httplib-dev nlohmann-json3-dev chromium nodejs"
+  libcairo2-dev fonts-b612 fonts-dseg libcpp-httplib-dev nlohmann-json3-dev chromium nodejs"
 
 # i386 multiarch packages (installed as name:i386 after `dpkg --add-architecture i386`).
-# Empty while the i386 build needs nothing beyond g++-multilib.
-ORVIK_I386_PACKAGES=""
+#   libcairo2-dev       Cairo for the i386 build's artwork generator and renderer
+ORVIK_I386_PACKAGES="libcairo2-dev"
 
 only=0
 if [ "${1:-}" = "--only" ]; then
@@ -36,8 +39,10 @@ if [ "${1:-}" = "--only" ]; then
   ORVIK_I386_PACKAGES=""
 fi
 
+# With a foreign architecture added, a package of both is asked for by name:arch.
 installed() {
-  dpkg -s "$1" 2>/dev/null | grep -q '^Status: install ok installed'
+  dpkg -s "$1" 2>/dev/null | grep -q '^Status: install ok installed' ||
+    dpkg -s "$1:$(dpkg --print-architecture)" 2>/dev/null | grep -q '^Status: install ok installed'
 }
 
 missing=()

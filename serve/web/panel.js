@@ -110,17 +110,18 @@
   // ----------------------------------------------------------------------------------------
   const CURSORS = { 1: 'n-resize', 2: 's-resize', 5: 'pointer' };
 
+  // A point of the page in the gauge's own pixels, whatever size the gauge is shown at.
   function gaugePoint(g, event) {
     const box = g.el.getBoundingClientRect();
-    const x = Math.floor((event.clientX - box.left) * g.info.width / box.width);
-    const y = Math.floor((event.clientY - box.top) * g.info.height / box.height);
+    const x = Math.floor((event.clientX - box.left) * g.info.pixel_width / box.width);
+    const y = Math.floor((event.clientY - box.top) * g.info.pixel_height / box.height);
     return { x, y };
   }
 
   function clampToGauge(g, p) {
     return {
-      x: Math.min(Math.max(p.x, 0), g.info.width - 1),
-      y: Math.min(Math.max(p.y, 0), g.info.height - 1),
+      x: Math.min(Math.max(p.x, 0), g.info.pixel_width - 1),
+      y: Math.min(Math.max(p.y, 0), g.info.pixel_height - 1),
     };
   }
 
@@ -169,12 +170,15 @@
     img.alt = info.name.replace(/_/g, ' ');
     el.appendChild(img);
     const g = { info, el, img };
+    const sx = info.width / info.pixel_width;
+    const sy = info.height / info.pixel_height;
     for (const area of info.areas) {
       const a = document.createElement('div');
       a.className = area.child ? 'area child' : 'area';
       a.dataset.row = String(area.row);
       Object.assign(a.style, {
-        left: `${area.x}px`, top: `${area.y}px`, width: `${area.w}px`, height: `${area.h}px`,
+        left: `${area.x * sx}px`, top: `${area.y * sy}px`,
+        width: `${area.w * sx}px`, height: `${area.h * sy}px`,
       });
       if (area.tooltip) a.title = area.tooltip;
       if (area.child) {
@@ -267,6 +271,16 @@
   // ----------------------------------------------------------------------------------------
   // What the server pushes
   // ----------------------------------------------------------------------------------------
+  // The panel paint by day, and under night lighting (the gauges' pictures come lit from the
+  // server; only the paint between them is the page's).
+  const NIGHT_PAINT = 0.22;
+  function paint(background, night) {
+    if (!night) return background;
+    const n = parseInt(background.slice(1), 16);
+    const dim = (shift) => Math.round(((n >> shift) & 0xff) * NIGHT_PAINT);
+    return `rgb(${dim(16)}, ${dim(8)}, ${dim(0)})`;
+  }
+
   function showSim(state) {
     sim = state;
     $('pause').textContent = sim.paused ? 'Resume' : 'Pause';
@@ -276,6 +290,7 @@
     $('update').textContent = `update ${sim.update}`;
     $('night').checked = sim.night_switch;
     document.body.classList.toggle('night', sim.night);
+    for (const w of windows.values()) w.el.style.background = paint(w.info.background, sim.night);
   }
 
   function hex(n) { return `0x${Number(n).toString(16)}`; }

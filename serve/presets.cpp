@@ -1,19 +1,11 @@
-// layout.cpp — the default served panel and its aircraft states.
-//
-// The main panel carries the air-data instruments and the window buttons that open the
-// throttle and radio windows; each of those windows carries a button that closes it again.
-// A gauge's box is its background's pixel size: 300 × 300 for the dials, 19 × 19 for a button.
-#include "serve/layout.h"
+// presets.cpp — the aircraft states of the default panel: both engines alike, and the
+// flight instruments' variables for each phase of flight.
+#include "serve/presets.h"
 
-#include <cstdio>
+#include <utility>
 
 namespace serve {
 namespace {
-
-// Panel window numbers, as the window buttons name them.
-constexpr uint32_t MAIN_PANEL = 0;
-constexpr uint32_t THROTTLE_PANEL = 10;
-constexpr uint32_t RADIO_STACK_PANEL = 50;
 
 // Variables the presets set (units as the gauges read them).
 constexpr uint32_t AIRSPEED_KT = 61;
@@ -95,36 +87,10 @@ Preset preset(std::string name, std::string title, std::vector<PresetVar> a,
   return {std::move(name), std::move(title), std::move(a)};
 }
 
-GaugePlacement button(int number, const char* parameters, int32_t x, int32_t y) {
-  char name[16];
-  std::snprintf(name, sizeof name, "Button%02d", number);
-  return {"Window_Buttons", name, std::string(parameters), x, y, 19, 19};
-}
-
 }  // namespace
 
-PanelLayout default_layout() {
-  PanelLayout layout;
-  layout.windows = {
-      {MAIN_PANEL, "Main panel", 0, 0, 960, 340,
-       {
-           {"Orvik_Instr", "Airspeed", std::nullopt, 10, 10, 300, 300},
-           {"Orvik_Instr", "Altimeter", std::nullopt, 320, 10, 300, 300},
-           {"Orvik_Instr", "Vertical_Speed", std::nullopt, 630, 10, 300, 300},
-           button(13, "tTHROTTLE_PANEL hTOGGLE_THROTTLE_WINDOW b130", 936, 10),
-           button(12, "tRADIO_STACK_PANEL hTOGGLE_RADIO_WINDOW b120", 936, 36),
-       }},
-      {THROTTLE_PANEL, "Throttle", 0, 350, 400, 200,
-       {
-           button(31, "cTHROTTLE_PANEL b310", 376, 5),
-       }},
-      {RADIO_STACK_PANEL, "Radio stack", 410, 350, 400, 200,
-       {
-           button(30, "cRADIO_STACK_PANEL b310", 376, 5),
-       }},
-  };
-
-  layout.presets = {
+std::vector<Preset> default_presets() {
+  return {
       preset("cold_and_dark", "On the ground, cold and dark",
              flight({0, FIELD_ELEVATION_FT, 0, 0, 0, 270, 0, GEAR_DOWN, 1, 0}),
              engines(false, 0, 0, 0, 0)),
@@ -138,7 +104,6 @@ PanelLayout default_layout() {
              flight({125, 1500, -700, -1, 0, 270, FLAPS_APPROACH, GEAR_DOWN, 0, 28}),
              engines(true, 0.45, 84, 0.5, 290)),
   };
-  return layout;
 }
 
 }  // namespace serve

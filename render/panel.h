@@ -1,0 +1,88 @@
+// panel.h — a panel configuration brought to life in the stand-in host, and drawn.
+//
+//   host::PanelHost host;
+//   host::SimModel sim(host);
+//   render::Panel panel(host, render::read_panel_config("resources/panel/orvik.panel"),
+//                       "build/x86_64/plugins");
+//   panel.apply_state();
+//   host.update(18);
+//   render::Renderer renderer;
+//   render::write_png(panel.panel_image(renderer), "panel.png", nullptr);
+//
+// The panel loads every library its gauge lines name from the plugins folder and installs the
+// gauges window by window, in the order of the file, each with its parameter string. A library
+// that is missing or a gauge its library does not have is skipped with a note (the panel of a
+// partly built aircraft still shows); the host's own refusals throw host::HostError.
+//
+// Windows are shown as the host says (host::PanelHost::window_shown): at start as the file's
+// `visible` says, later as the window buttons open and close them.
+//
+// Pictures are kept between calls and drawn again only where something changed: a gauge whose
+// Drawn list is the same as last time is not drawn again, a window none of whose gauges changed
+// is not composed again, and the whole panel only when a window changed or was shown or hidden.
+#pragma once
+
+#include <cairo.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/panel_host.h"
+#include "render/panel_config.h"
+#include "render/renderer.h"
+
+namespace render {
+
+class Panel {
+ public:
+  struct Placed {
+    const PanelGauge* line;  // its line in the configuration
+    host::Gauge* gauge;
+    int width, height;       // on the window, pixels
+  };
+
+  // `note` receives what was skipped (default: standard error).
+  Panel(host::PanelHost& host, PanelConfig config, const std::filesystem::path& plugins,
+        std::function<void(const std::string&)> note = {});
+
+  const PanelConfig& config() const { return config_; }
+  host::PanelHost& host() { return host_; }
+  // The gauges of window `index` (of config().windows), as placed.
+  const std::vector<Placed>& gauges(std::size_t index) const { return placed_[index]; }
+  host::Module* module(const std::string& name) const;
+
+  // Sets the [state] variables in the host's store.
+  void apply_state();
+
+  // Whether window `index` is shown now.
+  bool shown(std::size_t index) const;
+
+  // The window's picture at its size; `redrawn` says whether anything was drawn again.
+  cairo_surface_t* window_image(std::size_t index, Renderer& renderer, bool* redrawn = nullptr);
+  // Every shown window at its place on the screen.
+  cairo_surface_t* panel_image(Renderer& renderer, bool* redrawn = nullptr);
+  int screen_width() const { return screen_w_; }
+  int screen_height() const { return screen_h_; }
+
+  // Forgets every kept picture: the next call draws everything again.
+  void invalidate(Renderer& renderer);
+
+ private:
+  host::PanelHost& host_;
+  PanelConfig config_;
+  std::vector<std::vector<Placed>> placed_;
+  std::vector<std::pair<std::string, host::Module*>> modules_;
+  struct WindowPicture {
+    Surface image;
+    bool night = false;
+  };
+  std::vector<WindowPicture> windows_;
+  Surface screen_;
+  std::vector<bool> screen_shown_;
+  bool screen_night_ = false;
+  int screen_w_ = 0, screen_h_ = 0;
+};
+
+}  // namespace render

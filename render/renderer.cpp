@@ -1,0 +1,360 @@
+// renderer.cpp — the host's drawing of a gauge's Drawn list (rules in renderer.h).
+#include "render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "render/bitmap.h"
+
+namespace render {
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+constexpr int PLACEHOLDER_PX = 24;  // side of the box that stands in for a missing picture
+
+// Colour channel multipliers of each shade (red, green, blue).
+struct Tint {
+  double r, g, b;
+};
+Tint tint_of(Shade shade) {
+  switch (shade) {
+    case Shade::flood: return {0.62, 0.50, 0.38};  // warm panel flood light
+    case Shade::dark: return {0.20, 0.19, 0.19};
+    case Shade::day:
+    case Shade::luminous: break;
+  }
+  return {1, 1, 1};
+}
+
+void set_colour(cairo_t* cr, uint32_t bbggrr, Shade shade, double alpha = 1.0) {
+  const Tint t = tint_of(shade);
+  cairo_set_source_rgba(cr, (bbggrr & 0xff) / 255.0 * t.r, (bbggrr >> 8 & 0xff) / 255.0 * t.g,
+                        (bbggrr >> 16 & 0xff) / 255.0 * t.b, alpha);
+}
+
+int surface_w(cairo_surface_t* s) { return cairo_image_surface_get_width(s); }
+int surface_h(cairo_surface_t* s) { return cairo_image_surface_get_height(s); }
+
+// A copy of `s` with every colour channel multiplied by the shade's tint.
+Surface tinted(cairo_surface_t* s, Shade shade) {
+  const Tint t = tint_of(shade);
+  const int w = surface_w(s), h = surface_h(s);
+  Surface out = new_surface(w, h);
+  cairo_surface_flush(s);
+  cairo_surface_flush(out.get());
+  const unsigned char* src = cairo_image_surface_get_data(s);
+  unsigned char* dst = cairo_image_surface_get_data(out.get());
+  const int ss = cairo_image_surface_get_stride(s), ds = cairo_image_surface_get_stride(out.get());
+  for (int y = 0; y < h; ++y) {
+    const auto* a = reinterpret_cast<const uint32_t*>(src + static_cast<std::ptrdiff_t>(y) * ss);
+    auto* b = reinterpret_cast<uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * ds);
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = a[x];
+      const auto r = static_cast<uint32_t>((p >> 16 & 0xff) * t.r);
+      const auto g = static_cast<uint32_t>((p >> 8 & 0xff) * t.g);
+      const auto bl = static_cast<uint32_t>((p & 0xff) * t.b);
+      b[x] = (p & 0xff000000u) | r << 16 | g << 8 | bl;
+    }
+  }
+  cairo_surface_mark_dirty(out.get());
+  return out;
+}
+
+const GaugeElement* top_element(const host::Gauge& gauge) {
+  const auto& elements = gauge.elements();
+  return elements.empty() ? nullptr : elements.front();
+}
+
+}  // namespace
+
+Surface new_surface(int width, int height) {
+  return Surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1),
+                                            std::max(height, 1)));
+}
+
+bool write_png(cairo_surface_t* surface, const std::filesystem::path& file, std::string* why) {
+  const cairo_status_t status = cairo_surface_write_to_png(surface, file.c_str());
+  if (status == CAIRO_STATUS_SUCCESS) return true;
+  if (why) *why = file.string() + ": " + cairo_status_to_string(status);
+  return false;
+}
+
+Shade shade_of(uint32_t image_flags, bool night) {
+  if (!night) return Shade::day;
+  if (image_flags & IMAGE_0004) return Shade::luminous;
+  if (image_flags & IMAGE_4000) return Shade::flood;
+  return Shade::dark;
+}
+
+std::string font_family(const std::string& face) {
+  if (face == "Quartz") return "DSEG7 Classic";
+  return face.empty() ? "B612" : face;
+}
+
+bool same_drawn(const host::Drawn& a, const host::Drawn& b) {
+  return a.element == b.element && a.visible == b.visible && a.bitmap == b.bitmap &&
+         a.x == b.x && a.y == b.y && a.angle_deg == b.angle_deg && a.strip_x == b.strip_x &&
+         a.strip_y == b.strip_y && a.texture_scale_x == b.texture_scale_x &&
+         a.texture_scale_y == b.texture_scale_y && a.text == b.text && a.box_w == b.box_w &&
+         a.box_h == b.box_h && a.text_colour == b.text_colour &&
+         a.background_colour == b.background_colour && a.text_format == b.text_format &&
+         a.font == b.font;
+}
+
+Renderer::Renderer()
+    : report_([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }) {}
+Renderer::~Renderer() = default;
+
+void Renderer::set_night(bool night) { night_ = night; }
+
+void Renderer::set_report(std::function<void(const std::string&)> report) {
+  report_ = std::move(report);
+}
+
+void Renderer::report_missing(const host::Module& module, int32_t id) {
+  if (!reported_.insert({&module, id}).second) return;
+  const std::string line = module.name() + ": bitmap " + std::to_string(id) +
+                           " is not in the module; drawn as a placeholder";
+  reports_.push_back(line);
+  if (report_) report_(line);
+}
+
+cairo_surface_t* Renderer::bitmap(const host::Module& module, int32_t id, Shade shade) {
+  if (shade == Shade::luminous) shade = Shade::day;
+  auto key = std::make_tuple(&module, id, shade);
+  if (auto it = bitmaps_.find(key); it != bitmaps_.end()) return it->second.get();
+  if (absent_.count({&module, id})) return nullptr;
+  if (shade != Shade::day) {
+    cairo_surface_t* day = bitmap(module, id, Shade::day);
+    if (day == nullptr) return nullptr;
+    return bitmaps_.emplace(key, tinted(day, shade)).first->second.get();
+  }
+  std::string why;
+  cairo_surface_t* s = id > 0 ? decode_bmp(module.bitmap(id), &why) : nullptr;
+  if (s == nullptr) {
+    absent_.insert({&module, id});
+    report_missing(module, id);
+    return nullptr;
+  }
+  return bitmaps_.emplace(key, Surface(s)).first->second.get();
+}
+
+void Renderer::forget(const host::Module& module) {
+  std::erase_if(bitmaps_, [&](const auto& kv) { return std::get<0>(kv.first) == &module; });
+  std::erase_if(absent_, [&](const auto& k) { return k.first == &module; });
+  std::erase_if(reported_, [&](const auto& k) { return k.first == &module; });
+}
+
+void Renderer::forget(const host::Gauge& gauge) { gauges_.erase(&gauge); }
+
+Size Renderer::gauge_size(const host::Gauge& gauge) {
+  const GaugeElement* top = top_element(gauge);
+  if (top != nullptr) {
+    if (cairo_surface_t* s = bitmap(gauge.module(), top->bitmap)) return {surface_w(s), surface_h(s)};
+  }
+  // No background picture: a square of three pixels per millimetre of the gauge's width.
+  auto& header = const_cast<host::Gauge&>(gauge).header();
+  const int side = std::clamp(static_cast<int>(header.default_width_mm) * 3, PLACEHOLDER_PX, 1200);
+  return {side, side};
+}
+
+void Renderer::draw_placeholder(cairo_t* cr, double x, double y, double w, double h, int32_t id) {
+  cairo_save(cr);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_clip_preserve(cr);
+  cairo_set_source_rgb(cr, 0.35, 0.05, 0.35);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgb(cr, 1.0, 0.3, 1.0);
+  cairo_set_line_width(cr, 1.5);
+  for (double d = -h; d < w; d += 8) {
+    cairo_move_to(cr, x + d, y + h);
+    cairo_line_to(cr, x + d + h, y);
+  }
+  cairo_stroke(cr);
+  cairo_rectangle(cr, x + 0.75, y + 0.75, w - 1.5, h - 1.5);
+  cairo_stroke(cr);
+  const std::string label = std::to_string(id);
+  cairo_select_font_face(cr, "B612", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, std::clamp(std::min(w, h) * 0.4, 7.0, 28.0));
+  cairo_text_extents_t ext;
+  cairo_text_extents(cr, label.c_str(), &ext);
+  const double tx = x + (w - ext.width) / 2 - ext.x_bearing;
+  const double ty = y + (h - ext.height) / 2 - ext.y_bearing;
+  cairo_rectangle(cr, tx - 2, ty + ext.y_bearing - 2, ext.width + 4, ext.height + 4);
+  cairo_set_source_rgb(cr, 0.1, 0.0, 0.1);
+  cairo_fill(cr);
+  cairo_move_to(cr, tx, ty);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_show_text(cr, label.c_str());
+  cairo_restore(cr);
+}
+
+void Renderer::draw_text(cairo_t* cr, const host::Drawn& d, Shade shade) {
+  const double x = d.x, y = d.y, w = d.box_w, h = d.box_h;
+  if (w <= 0 || h <= 0) return;
+  cairo_save(cr);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_clip(cr);
+  if (d.background_colour != 0) {
+    set_colour(cr, d.background_colour, shade);
+    cairo_paint(cr);
+  }
+  const bool seven_segment = d.font == "Quartz";
+  cairo_select_font_face(cr, font_family(d.font).c_str(), CAIRO_FONT_SLANT_NORMAL,
+                         CAIRO_FONT_WEIGHT_NORMAL);
+  double size = h * 0.78;
+  cairo_set_font_size(cr, size);
+  cairo_text_extents_t ext;
+  cairo_text_extents(cr, d.text.c_str(), &ext);
+  if (ext.x_advance > w * 0.96 && ext.x_advance > 0) {
+    size *= w * 0.96 / ext.x_advance;
+    cairo_set_font_size(cr, size);
+    cairo_text_extents(cr, d.text.c_str(), &ext);
+  }
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr, &fe);
+  double tx = x + 1;
+  if (d.text_format & 0x01) tx = x + (w - ext.x_advance) / 2;
+  else if (d.text_format & 0x02) tx = x + w - ext.x_advance - 1;
+  double ty = y + fe.ascent;
+  if (d.text_format & 0x04) ty = y + (h - (fe.ascent + fe.descent)) / 2 + fe.ascent;
+  else if (d.text_format & 0x08) ty = y + h - fe.descent;
+  if (seven_segment) {
+    // The unlit segments of a seven-segment readout show faintly behind the figures.
+    std::string ghost = d.text;
+    for (char& c : ghost) {
+      if ((c >= '0' && c <= '9') || c == '-' || c == ' ') c = '8';
+    }
+    set_colour(cr, d.text_colour, shade, 0.10);
+    cairo_move_to(cr, tx, ty);
+    cairo_show_text(cr, ghost.c_str());
+  }
+  set_colour(cr, d.text_colour, shade);
+  cairo_move_to(cr, tx, ty);
+  cairo_show_text(cr, d.text.c_str());
+  cairo_restore(cr);
+}
+
+void Renderer::draw_element(cairo_t* cr, const host::Gauge& gauge, const host::Drawn& d) {
+  const GaugeElement* e = d.element;
+  if (e == nullptr || !d.visible) return;
+  const host::Module& module = gauge.module();
+  const Shade shade = shade_of(e->image_flags, night_);
+  const double ph = PLACEHOLDER_PX;
+
+  switch (d.kind) {
+    case ELEMENT_STATIC:
+    case ELEMENT_SLIDER:
+    case ELEMENT_ICON: {
+      cairo_surface_t* s = bitmap(module, d.bitmap, shade);
+      if (s == nullptr) {
+        // A background stands in at the gauge's size, anything else as a small box.
+        const bool background = e == top_element(gauge);
+        const Size size = background ? gauge_size(gauge) : Size{PLACEHOLDER_PX, PLACEHOLDER_PX};
+        draw_placeholder(cr, d.x, d.y, size.width, size.height, d.bitmap);
+        return;
+      }
+      cairo_set_source_surface(cr, s, d.x, d.y);
+      cairo_paint(cr);
+      return;
+    }
+    case ELEMENT_NEEDLE: {
+      cairo_surface_t* s = bitmap(module, d.bitmap, shade);
+      cairo_save(cr);
+      cairo_translate(cr, d.x, d.y);
+      cairo_rotate(cr, d.angle_deg * PI / 180.0);
+      if (s == nullptr) {
+        draw_placeholder(cr, -ph / 2, -ph / 2, ph * 2, ph, d.bitmap);
+      } else {
+        cairo_set_source_surface(cr, s, -e->offset_x, -e->offset_y);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_paint(cr);
+      }
+      cairo_restore(cr);
+      return;
+    }
+    case ELEMENT_STRING:
+      draw_text(cr, d, shade);
+      return;
+    case ELEMENT_MOVING: {
+      cairo_surface_t* strip = bitmap(module, d.bitmap, shade);
+      cairo_surface_t* mask = bitmap(module, d.bitmap + 1);
+      if (strip == nullptr || mask == nullptr) {
+        const int32_t id = strip == nullptr ? d.bitmap : d.bitmap + 1;
+        const double w = mask ? surface_w(mask) : ph, h = mask ? surface_h(mask) : ph;
+        draw_placeholder(cr, d.x, d.y, w, h, id);
+        return;
+      }
+      const double ox = -(surface_w(strip) - surface_w(mask)) * d.strip_x;
+      const double oy = -(surface_h(strip) - surface_h(mask)) * d.strip_y;
+      cairo_save(cr);
+      cairo_set_source_surface(cr, strip, d.x + ox, d.y + oy);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+      cairo_mask_surface(cr, mask, d.x, d.y);
+      cairo_restore(cr);
+      return;
+    }
+    case ELEMENT_SPRITE: {
+      cairo_surface_t* image = bitmap(module, d.bitmap, shade);
+      cairo_surface_t* mask = bitmap(module, d.bitmap + 1);
+      if (image == nullptr || mask == nullptr) {
+        const int32_t id = image == nullptr ? d.bitmap : d.bitmap + 1;
+        const double w = mask ? surface_w(mask) : ph, h = mask ? surface_h(mask) : ph;
+        draw_placeholder(cr, e->x, e->y, w, h, id);
+        return;
+      }
+      cairo_save(cr);
+      cairo_push_group(cr);
+      cairo_translate(cr, d.x, d.y);
+      cairo_rotate(cr, -d.angle_deg * PI / 180.0);  // a Sprite turns counter-clockwise
+      cairo_scale(cr, d.texture_scale_x, d.texture_scale_y);
+      cairo_set_source_surface(cr, image, -surface_w(image) / 2.0, -surface_h(image) / 2.0);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+      cairo_paint(cr);
+      cairo_pop_group_to_source(cr);
+      cairo_mask_surface(cr, mask, e->x, e->y);
+      cairo_restore(cr);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void Renderer::draw(cairo_t* cr, const host::Gauge& gauge) {
+  for (const host::Drawn& d : gauge.drawn()) draw_element(cr, gauge, d);
+}
+
+Surface Renderer::render_gauge(const host::Gauge& gauge, int width, int height) {
+  const Size own = gauge_size(gauge);
+  if (width <= 0) width = own.width;
+  if (height <= 0) {
+    height = static_cast<int>(std::lround(static_cast<double>(width) * own.height / own.width));
+  }
+  Surface out = new_surface(width, height);
+  cairo_t* cr = cairo_create(out.get());
+  cairo_scale(cr, static_cast<double>(width) / own.width, static_cast<double>(height) / own.height);
+  draw(cr, gauge);
+  cairo_destroy(cr);
+  return out;
+}
+
+cairo_surface_t* Renderer::gauge_image(const host::Gauge& gauge, int width, int height,
+                                       bool* redrawn) {
+  Cached& c = gauges_[&gauge];
+  const std::vector<host::Drawn>& now = gauge.drawn();
+  bool same = c.image != nullptr && c.width == width && c.height == height &&
+              c.night == night_ && c.drawn.size() == now.size();
+  for (std::size_t i = 0; same && i < now.size(); ++i) same = same_drawn(c.drawn[i], now[i]);
+  if (redrawn) *redrawn = !same;
+  if (same) return c.image.get();
+  c.image = render_gauge(gauge, width, height);
+  c.drawn = now;
+  c.width = width;
+  c.height = height;
+  c.night = night_;
+  return c.image.get();
+}
+
+}  // namespace render

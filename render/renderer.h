@@ -1,0 +1,143 @@
+// renderer.h — draws what the stand-in host would show: a gauge, from its Drawn list, with Cairo.
+//
+//   host::PanelHost panel;
+//   host::Gauge& alt = panel.install(panel.load("plugins/Orvik_Instr.so"), "Altimeter");
+//   panel.update();
+//   render::Renderer renderer;
+//   render::Surface picture = renderer.render_gauge(alt);        // its own bitmap size
+//   render::write_png(picture.get(), "altimeter.png");
+//
+// Drawing rules (the host's; the README lists them too):
+//   - Colour (0, 0, 0) is transparent in every bitmap; every other colour is opaque.
+//   - Elements are drawn in tree order, so a child lies over its parent and later siblings over
+//     earlier ones. An element that is not visible (Drawn::visible) draws nothing; its children
+//     still draw.
+//   - Static, Slider, Icon: the bitmap (an Icon's chosen picture, a Slider moved by its
+//     displacement) with its top-left corner at the position.
+//   - Needle: the bitmap turns about its pivot, which is placed on the position, by the Drawn
+//     angle clockwise (needles used with calibration tables are drawn pointing along +x).
+//   - String: the box is filled with the background colour unless that is black, and the text
+//     is drawn in the text colour, sized to the box, placed by the text format (centred across
+//     0x1, right 0x2, centred down 0x4, bottom 0x8). "Quartz" is the seven-segment face of
+//     fonts-dseg, drawn over faint unlit segments; any other face is asked of fontconfig.
+//   - Moving: the mask (id + 1) sits at the position; its non-black pixels are the window. The
+//     strip (id) slides behind it: at range start (0) the strip's top-left corner meets the
+//     mask's, at range end (1) its bottom-right corner meets the mask's.
+//   - Sprite: the image's centre is placed on the Drawn centre, turned counter-clockwise by the
+//     angle and stretched by the texture scales, and seen through the mask (id + 1), whose
+//     top-left corner is at the element's position.
+//   - Failure actions are the host's (panel_host.h); the renderer draws the Drawn list as is.
+//   - A bitmap the module does not hold (or cannot be read) draws a hatched box with its id
+//     and is reported once per module and id; nothing else happens.
+//   - Image flags give the lighting. By day every element is drawn as it is. At night the
+//     luminous elements (flag 0x0004: lamps, annunciator pictures, readouts) keep their full
+//     brightness; the flood-lit ones (flag 0x4000: dial faces and what turns over them) are
+//     drawn under a warm panel flood light; everything else (bezels, switches, levers) is dark.
+//
+// Only what changed is drawn again: gauge_image() keeps each gauge's last picture with the
+// Drawn list it came from and draws again only when that list (or the size or lighting) differs.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "host/panel_host.h"
+
+namespace render {
+
+struct SurfaceFree {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceFree>;
+
+Surface new_surface(int width, int height);  // ARGB32, transparent
+// Writes a PNG; false with a reason naming the file on failure.
+bool write_png(cairo_surface_t* surface, const std::filesystem::path& file, std::string* why);
+
+// The lighting a bitmap is drawn under.
+enum class Shade { day, flood, dark, luminous };
+
+// Lighting of an element from its image flags.
+Shade shade_of(uint32_t image_flags, bool night);
+
+// The Cairo face for a String's font face name ("Quartz" is the seven-segment face).
+std::string font_family(const std::string& face);
+
+struct Size {
+  int width = 0;
+  int height = 0;
+  bool operator==(const Size&) const = default;
+};
+
+// Whether two Drawn records show the same picture.
+bool same_drawn(const host::Drawn& a, const host::Drawn& b);
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  void set_night(bool night);
+  bool night() const { return night_; }
+
+  // Where a missing bitmap is reported (once per module and id). Default: standard error.
+  void set_report(std::function<void(const std::string&)> report);
+  const std::vector<std::string>& reports() const { return reports_; }
+
+  // A module's bitmap under a shade, or nullptr when the module does not hold it. Kept until
+  // forget() or the renderer ends.
+  cairo_surface_t* bitmap(const host::Module& module, int32_t id, Shade shade = Shade::day);
+  void forget(const host::Module& module);  // before unloading a module
+
+  // The gauge's size in its own pixels: its background bitmap's size.
+  Size gauge_size(const host::Gauge& gauge);
+
+  // Draws the gauge's last Drawn list onto `cr` with the gauge's (0, 0) at the current origin,
+  // in the gauge's own pixels (scale `cr` to draw it larger or smaller).
+  void draw(cairo_t* cr, const host::Gauge& gauge);
+
+  // The gauge drawn into a new image, at its own size or scaled to `width` (and `height`;
+  // 0 keeps the aspect).
+  Surface render_gauge(const host::Gauge& gauge, int width = 0, int height = 0);
+
+  // The gauge's picture at the given size, drawn again only when what the host would draw,
+  // the size or the lighting changed since the last call. `redrawn` says whether it was.
+  cairo_surface_t* gauge_image(const host::Gauge& gauge, int width, int height,
+                               bool* redrawn = nullptr);
+  void forget(const host::Gauge& gauge);  // before removing a gauge
+
+ private:
+  void report_missing(const host::Module& module, int32_t id);
+  void draw_placeholder(cairo_t* cr, double x, double y, double w, double h, int32_t id);
+  void draw_element(cairo_t* cr, const host::Gauge& gauge, const host::Drawn& d);
+  void draw_text(cairo_t* cr, const host::Drawn& d, Shade shade);
+
+  struct Cached {
+    std::vector<host::Drawn> drawn;
+    int width = 0, height = 0;
+    bool night = false;
+    Surface image;
+  };
+  bool night_ = false;
+  std::function<void(const std::string&)> report_;
+  std::vector<std::string> reports_;
+  std::set<std::pair<const host::Module*, int32_t>> reported_;
+  std::map<std::tuple<const host::Module*, int32_t, Shade>, Surface> bitmaps_;
+  std::set<std::pair<const host::Module*, int32_t>> absent_;
+  std::unordered_map<const host::Gauge*, Cached> gauges_;
+};
+
+}  // namespace render

@@ -1,0 +1,104 @@
+// parts.h — the reusable drawing parts of the artwork: dial faces, graduations and figures
+// placed by a gauge's own calibration, pointers, bezels with transparent windows, counter
+// strips and their windows, flags, lamps, switch plates and levers, button frames.
+//
+// Colours follow cockpit practice: matt black faces, white figures and pointers, grey bezels.
+// Pure black is never painted on purpose: it is the host's transparent colour, so every dark
+// colour here is a little above it.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/gauge.h"
+
+namespace artwork {
+
+struct Rgb {
+  double r, g, b;
+};
+
+// The palette.
+inline constexpr Rgb FACE = {0.075, 0.078, 0.082};       // matt black dial
+inline constexpr Rgb FIGURE = {0.94, 0.94, 0.92};        // white figures and marks
+inline constexpr Rgb POINTER = {0.96, 0.96, 0.95};
+inline constexpr Rgb BEZEL = {0.22, 0.23, 0.24};
+inline constexpr Rgb RECESS = {0.035, 0.035, 0.04};      // counter windows
+inline constexpr Rgb RED = {0.86, 0.12, 0.10};
+inline constexpr Rgb AMBER = {1.0, 0.66, 0.08};
+inline constexpr Rgb GREEN = {0.20, 0.85, 0.32};
+
+void set(cairo_t* cr, Rgb c, double alpha = 1.0);
+
+// Where a gauge's needle points for a value: its position on the dial and its calibration,
+// as the host filled it. Angles are radians clockwise from +x (y downwards).
+struct Scale {
+  double cx, cy;
+  const CalibrationPoint* table;
+  uint32_t count;
+  double angle(double value) const;
+};
+Scale scale_of(const NeedleElement& needle);
+
+// A matt black dial face over the whole picture, with a faint rim of radius `r`.
+void dial_face(cairo_t* cr, double w, double h, double cx, double cy, double r);
+
+// A graduation mark for `value`, from radius `outer` inwards by `length`.
+void graduation(cairo_t* cr, const Scale& s, double value, double outer, double length,
+                double width);
+// A figure for `value`, upright, centred at radius `radius`.
+void figure(cairo_t* cr, const Scale& s, double value, double radius, const std::string& text,
+            double size);
+// Text centred on (x, y) in B612.
+void legend(cairo_t* cr, double x, double y, const std::string& text, double size,
+            Rgb colour = FIGURE, bool bold = false);
+
+// A pointer lying along +x from its pivot: a tapering blade ending in a point at `length`
+// from the pivot, a counterweight tail of `tail`, a hub. `stripes` paints the blade in red and
+// white bands (a limit pointer).
+struct PointerStyle {
+  double pivot_x, pivot_y;
+  double length;
+  double tail;
+  double width;   // of the blade at its root
+  double hub;     // radius
+  Rgb colour = POINTER;
+  bool stripes = false;
+};
+void pointer(cairo_t* cr, const PointerStyle& p);
+
+// A square instrument bezel plate over the whole picture with a round window of radius
+// `window` around (cx, cy) left transparent, and a screw in each corner that `screws` marks
+// (bit 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left).
+void bezel(cairo_t* cr, double w, double h, double cx, double cy, double window, unsigned screws = 0xf);
+
+// A knurled setting knob of radius r centred on (cx, cy), its index mark along +x.
+void knob(cairo_t* cr, double cx, double cy, double r);
+
+// A counter window: a dark recess with a thin frame around (x, y, w, h), drawn on a face.
+void counter_recess(cairo_t* cr, double x, double y, double w, double h);
+// A drum window mask of w × h: every pixel opaque (the host shows the strip where the mask is
+// not black).
+void window_mask(cairo_t* cr, double w, double h);
+// A counter strip of width w for a window `window_h` tall: one cell of `cell_h` per label, top
+// to bottom, the first label centred in the window at range start and the last at range end.
+// An empty label is a hatched field.
+void counter_strip(cairo_t* cr, double w, double cell_h, double window_h,
+                   const std::vector<std::string>& labels, double size);
+int counter_strip_height(double cell_h, double window_h, std::size_t labels);
+// Black-and-white diagonal hatching over (x, y, w, h).
+void hatching(cairo_t* cr, double x, double y, double w, double h, double band);
+
+// A lamp lens of w × h with an engraved legend, dark or lit in `colour`.
+void lamp(cairo_t* cr, double w, double h, Rgb colour, bool lit, const std::string& text);
+// A toggle-switch plate of w × h with a legend above the lever's slot.
+void switch_plate(cairo_t* cr, double w, double h, const std::string& text);
+// A toggle lever seen from the front, pointing up or down from (cx, cy).
+void switch_lever(cairo_t* cr, double cx, double cy, double length, bool up);
+// A window button: grey bevelled frame, dark face inside (3, 3, 13, 13) of a 19 × 19 picture.
+void button_frame(cairo_t* cr, double w, double h);
+
+}  // namespace artwork
