@@ -286,6 +286,7 @@ void PanelSession::update_locked() {
       Placed& p = *placed_[hold_->gauge];
       host_.mouse(*p.gauge, hold_->x, hold_->y, MOUSE_CLICK | MOUSE_REPEAT);
       hold_->next_update = host_.update_count() + 1 + REPEAT_PERIOD_UPDATES;
+      collect_locked();  // stamped, like a click, with the updates done before it
     }
   }
   host_.update();
