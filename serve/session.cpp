@@ -10,10 +10,9 @@
 #include <thread>
 #include <utility>
 
-#include <cairo.h>
-
 #include "platform/trace.h"
 #include "serve/help_texts.h"
+#include "serve/png.h"
 
 namespace serve {
 
@@ -308,18 +307,13 @@ void PanelSession::draw_pictures_locked() {
     renderer_.set_night(night);
     ++state_serial_;
   }
+  // Gauges of hidden windows are drawn when their window is shown again.
   for (auto& p : placed_) {
+    if (p->version != 0 && !host_.window_shown(p->window)) continue;
     bool redrawn = false;
     cairo_surface_t* image = renderer_.gauge_image(*p->gauge, p->width, p->height, &redrawn);
     if (!redrawn && p->version != 0) continue;
-    p->png.clear();
-    cairo_surface_write_to_png_stream(
-        image,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-          static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-          return CAIRO_STATUS_SUCCESS;
-        },
-        &p->png);
+    p->png = encode_png(image);
     ++p->version;
   }
 }

@@ -22,10 +22,11 @@ set -euo pipefail
 #   fonts-dseg          DSEG, the seven-segment face of the "Quartz" readouts
 #   libcpp-httplib-dev  HTTP server of orvik-serve (brings libssl-dev, zlib1g-dev, libbrotli-dev)
 #   nlohmann-json3-dev  JSON of orvik-serve's requests and answers
+#   libpng-dev          orvik-serve's fast PNG encoding of the gauge pictures
 #   chromium            the real browser the panel page is tested in (headless)
 #   nodejs              runs the browser tests (playwright-core, from npm: tools/npm-deps.sh)
 ORVIK_PACKAGES="cmake make g++ g++-multilib googletest libbenchmark-dev python3 binutils libasound2
-  libcairo2-dev fonts-b612 fonts-dseg libcpp-httplib-dev nlohmann-json3-dev chromium nodejs"
+  libcairo2-dev fonts-b612 fonts-dseg libcpp-httplib-dev nlohmann-json3-dev libpng-dev chromium nodejs"
 
 # i386 multiarch packages (installed as name:i386 after `dpkg --add-architecture i386`).
 #   libcairo2-dev       Cairo for the i386 build's artwork generator and renderer

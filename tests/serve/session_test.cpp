@@ -212,14 +212,20 @@ TEST_F(SessionTest, APageIsSentEveryPictureOnceThenOnlyThoseThatChanged) {
   EXPECT_EQ(sent_gauges(*session, late).size(), 4u);
 }
 
-TEST_F(SessionTest, NightLightingRedrawsEveryGaugeFromTheSwitchOrThePanelLights) {
+TEST_F(SessionTest, NightLightingRedrawsTheShownGaugesFromTheSwitchOrThePanelLights) {
   PageCursor cursor;
   sent_gauges(*session, cursor);
   session->set_sim({{"night", true}});
   session->advance();
   json changes = session->next_changes(cursor, std::chrono::milliseconds(0));
   EXPECT_TRUE(changes["sim"]["night"].get<bool>());
-  EXPECT_EQ(changes["gauges"].size(), 4u);
+  std::set<uint32_t> sent;
+  for (const json& g : changes["gauges"]) sent.insert(g["id"].get<uint32_t>());
+  EXPECT_EQ(sent, (std::set<uint32_t>{ALTIMETER, SWITCH, BUTTON}));
+  session->set_window({{"window", THROTTLE_WINDOW}, {"shown", true}});
+  session->advance();
+  EXPECT_EQ(sent_gauges(*session, cursor), std::set<uint32_t>{LEVER})
+      << "a hidden window's gauges are drawn when it is shown";
 
   session->set_sim({{"night", false}});
   session->set_var({{"token", PanelSession::PANEL_LIGHTS_TOKEN}, {"value", 1}});
