@@ -406,7 +406,8 @@ json PanelSession::describe() {
   for (uint32_t key : failure_keys_) {
     failures.push_back({{"key", key}, {"active", host_.failure_active(key)}});
   }
-  return {{"windows", windows},
+  return {{"screen", {{"width", panel_->screen_width()}, {"height", panel_->screen_height()}}},
+          {"windows", windows},
           {"gauges", gauges},
           {"presets", presets},
           {"failures", failures},

@@ -200,9 +200,29 @@
     w.menu.setAttribute('aria-pressed', String(shown));
   }
 
-  function build(described) {
+  // The whole panel scaled to the page ("fit"), or at its configured size.
+  let screenSize = { width: 0, height: 0 };
+  function zoom() {
     const panel = $('panel');
+    const fit = $('zoom').value === 'fit';
+    panel.classList.toggle('fit', fit);
+    const k = fit && screenSize.width > 0
+      ? Math.min(1, panel.clientWidth / screenSize.width, panel.clientHeight / screenSize.height)
+      : 1;
+    Object.assign($('screen').style, {
+      width: `${screenSize.width}px`, height: `${screenSize.height}px`, transform: `scale(${k})`,
+    });
+  }
+  $('zoom').addEventListener('change', zoom);
+  window.addEventListener('resize', zoom);
+
+  function build(described) {
+    const panel = $('screen');
     panel.textContent = '';
+    screenSize = {
+      width: described.screen.width + 16,
+      height: described.screen.height + CAPTION_PX + 16,
+    };
     $('windows-menu').textContent = '';
     for (const info of described.windows) {
       const el = document.createElement('section');
@@ -249,6 +269,7 @@
       b.addEventListener('click', () => post('/api/preset', { name: p.name }).catch(() => {}));
       presets.appendChild(b);
     }
+    zoom();
     const failures = $('failures');
     failures.textContent = '';
     if (described.failures.length === 0) failures.textContent = 'No failure bindings on this panel.';
@@ -364,6 +385,7 @@
     const side = $('side');
     side.hidden = !side.hidden;
     $('side-toggle').setAttribute('aria-expanded', String(!side.hidden));
+    zoom();
   });
 
   function showVar(v) {
