@@ -92,7 +92,7 @@ bool Panel::shown(std::size_t index) const {
 cairo_surface_t* Panel::window_image(std::size_t index, Renderer& renderer, bool* redrawn) {
   const PanelWindow& window = config_.windows[index];
   WindowPicture& picture = windows_[index];
-  bool changed = picture.image == nullptr || picture.night != renderer.night();
+  bool changed = picture.image == nullptr || picture.stale || picture.night != renderer.night();
   std::vector<cairo_surface_t*> images;
   images.reserve(placed_[index].size());
   for (const Placed& p : placed_[index]) {
@@ -104,6 +104,7 @@ cairo_surface_t* Panel::window_image(std::size_t index, Renderer& renderer, bool
   if (!changed) return picture.image.get();
   if (picture.image == nullptr) picture.image = new_surface(window.width, window.height);
   picture.night = renderer.night();
+  picture.stale = false;
   cairo_t* cr = cairo_create(picture.image.get());
   fill_bbggrr(cr, window.background, renderer.night() ? NIGHT_PANEL : 1.0);
   for (std::size_t i = 0; i < images.size(); ++i) {
@@ -116,7 +117,7 @@ cairo_surface_t* Panel::window_image(std::size_t index, Renderer& renderer, bool
 
 cairo_surface_t* Panel::panel_image(Renderer& renderer, bool* redrawn) {
   std::vector<bool> shown_now(config_.windows.size());
-  bool changed = screen_ == nullptr || screen_night_ != renderer.night();
+  bool changed = screen_ == nullptr || screen_stale_ || screen_night_ != renderer.night();
   for (std::size_t w = 0; w < config_.windows.size(); ++w) {
     shown_now[w] = shown(w);
     if (!shown_now[w]) continue;
@@ -130,13 +131,17 @@ cairo_surface_t* Panel::panel_image(Renderer& renderer, bool* redrawn) {
   if (screen_ == nullptr) screen_ = new_surface(screen_w_, screen_h_);
   screen_shown_ = shown_now;
   screen_night_ = renderer.night();
+  screen_stale_ = false;
   cairo_t* cr = cairo_create(screen_.get());
   fill_bbggrr(cr, SCREEN_COLOUR, 1.0);
   for (std::size_t w = 0; w < config_.windows.size(); ++w) {
     if (!shown_now[w]) continue;
+    // Windows are opaque (filled with their panel colour): copied, not blended.
     const PanelWindow& window = config_.windows[w];
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, windows_[w].image.get(), window.x, window.y);
-    cairo_paint(cr);
+    cairo_rectangle(cr, window.x, window.y, window.width, window.height);
+    cairo_fill(cr);
   }
   cairo_destroy(cr);
   return screen_.get();
@@ -144,10 +149,10 @@ cairo_surface_t* Panel::panel_image(Renderer& renderer, bool* redrawn) {
 
 void Panel::invalidate(Renderer& renderer) {
   for (const auto& window : placed_) {
-    for (const Placed& p : window) renderer.forget(*p.gauge);
+    for (const Placed& p : window) renderer.redraw_next(*p.gauge);
   }
-  for (WindowPicture& w : windows_) w.image.reset();
-  screen_.reset();
+  for (WindowPicture& w : windows_) w.stale = true;
+  screen_stale_ = true;
 }
 
 }  // namespace render

@@ -66,7 +66,7 @@ class Panel {
   int screen_width() const { return screen_w_; }
   int screen_height() const { return screen_h_; }
 
-  // Forgets every kept picture: the next call draws everything again.
+  // The next call draws everything again (into the pictures it keeps).
   void invalidate(Renderer& renderer);
 
  private:
@@ -77,11 +77,13 @@ class Panel {
   struct WindowPicture {
     Surface image;
     bool night = false;
+    bool stale = false;
   };
   std::vector<WindowPicture> windows_;
   Surface screen_;
   std::vector<bool> screen_shown_;
   bool screen_night_ = false;
+  bool screen_stale_ = false;
   int screen_w_ = 0, screen_h_ = 0;
 };
 

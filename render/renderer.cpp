@@ -1,6 +1,8 @@
 // renderer.cpp — the host's drawing of a gauge's Drawn list (rules in renderer.h).
 #include "render/renderer.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -65,6 +67,15 @@ const GaugeElement* top_element(const host::Gauge& gauge) {
   const auto& elements = gauge.elements();
   return elements.empty() ? nullptr : elements.front();
 }
+
+// At exit, Cairo's font caches and fontconfig's configuration are handed back, so that a leak
+// checker sees only what the program itself kept. Every Cairo object is gone by then.
+struct FontRelease {
+  ~FontRelease() {
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
+} font_release;
 
 }  // namespace
 
@@ -147,6 +158,10 @@ void Renderer::forget(const host::Module& module) {
 }
 
 void Renderer::forget(const host::Gauge& gauge) { gauges_.erase(&gauge); }
+
+void Renderer::redraw_next(const host::Gauge& gauge) {
+  if (auto it = gauges_.find(&gauge); it != gauges_.end()) it->second.stale = true;
+}
 
 Size Renderer::gauge_size(const host::Gauge& gauge) {
   const GaugeElement* top = top_element(gauge);
@@ -256,6 +271,7 @@ void Renderer::draw_element(cairo_t* cr, const host::Gauge& gauge, const host::D
         return;
       }
       cairo_set_source_surface(cr, s, d.x, d.y);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
       cairo_paint(cr);
       return;
     }
@@ -344,13 +360,26 @@ cairo_surface_t* Renderer::gauge_image(const host::Gauge& gauge, int width, int 
                                        bool* redrawn) {
   Cached& c = gauges_[&gauge];
   const std::vector<host::Drawn>& now = gauge.drawn();
-  bool same = c.image != nullptr && c.width == width && c.height == height &&
+  bool same = c.image != nullptr && !c.stale && c.width == width && c.height == height &&
               c.night == night_ && c.drawn.size() == now.size();
   for (std::size_t i = 0; same && i < now.size(); ++i) same = same_drawn(c.drawn[i], now[i]);
   if (redrawn) *redrawn = !same;
   if (same) return c.image.get();
-  c.image = render_gauge(gauge, width, height);
+  if (c.image != nullptr && c.width == width && c.height == height) {
+    // The same size: draw again into the kept picture.
+    const Size own = gauge_size(gauge);
+    cairo_t* cr = cairo_create(c.image.get());
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_scale(cr, static_cast<double>(width) / own.width, static_cast<double>(height) / own.height);
+    draw(cr, gauge);
+    cairo_destroy(cr);
+  } else {
+    c.image = render_gauge(gauge, width, height);
+  }
   c.drawn = now;
+  c.stale = false;
   c.width = width;
   c.height = height;
   c.night = night_;

@@ -108,6 +108,8 @@ class Renderer {
   // Draws the gauge's last Drawn list onto `cr` with the gauge's (0, 0) at the current origin,
   // in the gauge's own pixels (scale `cr` to draw it larger or smaller).
   void draw(cairo_t* cr, const host::Gauge& gauge);
+  // One element of the gauge's Drawn list, as draw() draws it.
+  void draw_element(cairo_t* cr, const host::Gauge& gauge, const host::Drawn& d);
 
   // The gauge drawn into a new image, at its own size or scaled to `width` (and `height`;
   // 0 keeps the aspect).
@@ -118,17 +120,19 @@ class Renderer {
   cairo_surface_t* gauge_image(const host::Gauge& gauge, int width, int height,
                                bool* redrawn = nullptr);
   void forget(const host::Gauge& gauge);  // before removing a gauge
+  // The next gauge_image() of the gauge draws again, into the picture it keeps.
+  void redraw_next(const host::Gauge& gauge);
 
  private:
   void report_missing(const host::Module& module, int32_t id);
   void draw_placeholder(cairo_t* cr, double x, double y, double w, double h, int32_t id);
-  void draw_element(cairo_t* cr, const host::Gauge& gauge, const host::Drawn& d);
   void draw_text(cairo_t* cr, const host::Drawn& d, Shade shade);
 
   struct Cached {
     std::vector<host::Drawn> drawn;
     int width = 0, height = 0;
     bool night = false;
+    bool stale = false;
     Surface image;
   };
   bool night_ = false;

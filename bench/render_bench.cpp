@@ -1,0 +1,118 @@
+// render_bench.cpp — drawing the whole default panel, against copying as many pixels.
+//
+//   render_bench [--plugins DIR] [--panel FILE] [benchmark options]
+//
+// Installs the default panel (resources/panel/orvik.panel) in its start state and times:
+//   Copy            memcpy of the whole panel picture (width × height × 4 bytes)
+//   FullFrame       every gauge, window and the panel drawn again from the Drawn lists
+//   UnchangedFrame  the next frame with nothing changed: only what changed is drawn, so nothing
+// then prints `full frame / copy: N.NN×` and `unchanged frame / full frame: N.NN%`.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/panel_host.h"
+#include "render/panel.h"
+#include "render/panel_config.h"
+#include "render/renderer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Bench {
+  host::PanelHost host;
+  render::Renderer renderer;
+  std::unique_ptr<render::Panel> panel;
+};
+Bench* bench = nullptr;
+
+void Copy(benchmark::State& state) {
+  const std::size_t bytes = static_cast<std::size_t>(bench->panel->screen_width()) *
+                            bench->panel->screen_height() * 4;
+  std::vector<unsigned char> from(bytes, 7), to(bytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void FullFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    bench->panel->invalidate(bench->renderer);
+    benchmark::DoNotOptimize(bench->panel->panel_image(bench->renderer));
+  }
+}
+
+void UnchangedFrame(benchmark::State& state) {
+  bench->panel->panel_image(bench->renderer);
+  for (auto _ : state) {
+    bool redrawn = true;
+    benchmark::DoNotOptimize(bench->panel->panel_image(bench->renderer, &redrawn));
+    if (redrawn) state.SkipWithError("an unchanged frame was drawn again");
+  }
+}
+
+BENCHMARK(Copy);
+BENCHMARK(FullFrame);
+BENCHMARK(UnchangedFrame);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  double copy_ns = 0, full_ns = 0, unchanged_ns = 0;
+  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      const double ns = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+      const std::string name = run.benchmark_name();
+      if (name.starts_with("Copy")) copy_ns = ns;
+      if (name.starts_with("FullFrame")) full_ns = ns;
+      if (name.starts_with("UnchangedFrame")) unchanged_ns = ns;
+    }
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path plugins = ORVIK_PLUGIN_DIR;
+  fs::path panel_file = ORVIK_DEFAULT_PANEL;
+  std::vector<char*> args = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--plugins") == 0 && i + 1 < argc) plugins = argv[++i];
+    else if (std::strcmp(argv[i], "--panel") == 0 && i + 1 < argc) panel_file = argv[++i];
+    else args.push_back(argv[i]);
+  }
+  int bench_argc = static_cast<int>(args.size());
+  benchmark::Initialize(&bench_argc, args.data());
+  if (benchmark::ReportUnrecognizedArguments(bench_argc, args.data())) return 2;
+  try {
+    Bench b;
+    bench = &b;
+    b.panel = std::make_unique<render::Panel>(b.host, render::read_panel_config(panel_file), plugins,
+                                              [](const std::string&) {});
+    b.panel->apply_state();
+    b.host.update(2);
+    std::printf("render_bench: panel %d x %d pixels\n", b.panel->screen_width(), b.panel->screen_height());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.copy_ns > 0 && reporter.full_ns > 0) {
+      std::printf("full frame / copy: %.2f×\n", reporter.full_ns / reporter.copy_ns);
+      std::printf("unchanged frame / full frame: %.2f%%\n", 100.0 * reporter.unchanged_ns / reporter.full_ns);
+    }
+    bench = nullptr;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "render_bench: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,141 @@
+// panel_config_test.cpp — the panel configuration reader, and the default panel in the host.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/panel_host.h"
+#include "render/panel.h"
+#include "render/panel_config.h"
+
+namespace {
+
+constexpr const char* GOOD = R"(; a comment
+[screen]
+size = 800, 600
+
+[window.main]
+title = Main panel
+number = 0
+position = 0, 100   ; top-left
+size = 800, 500
+visible = yes
+background = 10, 20, 30
+gauge = Orvik_Instr!Airspeed, 10, 20, 200
+gauge = Window_Buttons!Button05, 1, 2, 19, 25, t50 # a comment for the button, c75
+gauge = Orvik_Engine!Torque, 5, 6, 100, , 2
+
+[window.radio]
+number = 50
+size = 100, 100
+
+[state]
+61 = 140.5   ; knots
+7 = int -3
+)";
+
+TEST(PanelConfig, ReadsWindowsGaugesAndState) {
+  const render::PanelConfig c = render::parse_panel_config(GOOD, "good.panel");
+  EXPECT_EQ(c.screen_width, 800);
+  ASSERT_EQ(c.windows.size(), 2u);
+  const render::PanelWindow& main = c.windows[0];
+  EXPECT_EQ(main.title, "Main panel");
+  EXPECT_EQ(main.y, 100);
+  EXPECT_TRUE(main.visible);
+  EXPECT_EQ(main.background, 0x1e140au);
+  ASSERT_EQ(main.gauges.size(), 3u);
+  EXPECT_EQ(main.gauges[0].module, "Orvik_Instr");
+  EXPECT_EQ(main.gauges[0].gauge, "Airspeed");
+  EXPECT_EQ(main.gauges[0].height, 0);
+  EXPECT_FALSE(main.gauges[0].parameters.has_value());
+  EXPECT_EQ(main.gauges[1].height, 25);
+  EXPECT_EQ(main.gauges[1].parameters, "t50 # a comment for the button, c75");  // verbatim
+  EXPECT_EQ(main.gauges[2].height, 0);
+  EXPECT_EQ(main.gauges[2].parameters, "2");
+  EXPECT_EQ(main.gauges[2].line, 14);
+  EXPECT_EQ(c.windows[1].title, "radio");
+  EXPECT_FALSE(c.windows[1].visible);
+  ASSERT_EQ(c.state.size(), 2u);
+  EXPECT_EQ(c.state[0].value, 140.5);
+  EXPECT_TRUE(c.state[1].integer);
+  EXPECT_EQ(c.state[1].value, -3);
+  EXPECT_EQ(c.window(50), &c.windows[1]);
+}
+
+struct BadCase {
+  const char* name;
+  const char* text;
+  const char* error;  // the whole message: file, line and what is wrong
+};
+
+const BadCase BAD_CASES[] = {
+    {"key_before_any_section", "size = 1, 2\n", "bad.panel:1: 'size' stands before any section"},
+    {"unknown_section", "\n[windows]\n", "bad.panel:2: unknown section [windows] (sections: [screen], [state], [window.<name>])"},
+    {"unclosed_section", "[screen\n", "bad.panel:1: a section header ends with ']'"},
+    {"section_twice", "[state]\n[state]\n", "bad.panel:2: section [state] is given twice"},
+    {"no_equals", "[screen]\nsize 1, 2\n", "bad.panel:2: expected 'key = value', not 'size 1, 2'"},
+    {"bad_number", "[window.a]\nnumber = 0\nsize = 10, ten\n", "bad.panel:3: size 'ten' is not a whole number"},
+    {"one_number_for_two", "[window.a]\nposition = 10\n", "bad.panel:2: position takes two numbers separated by a comma, not '10'"},
+    {"window_number_twice", "[window.a]\nnumber = 5\nsize = 1, 1\n[window.b]\nnumber = 5\n", "bad.panel:5: window number 5 is given to two windows"},
+    {"window_without_size", "[window.a]\nnumber = 5\n", "bad.panel:1: window [window.a] has no size"},
+    {"window_without_number", "; x\n[window.a]\nsize = 5, 5\n", "bad.panel:2: window [window.a] has no number"},
+    {"visible_maybe", "[window.a]\nvisible = maybe\n", "bad.panel:2: visible is 'yes' or 'no', not 'maybe'"},
+    {"gauge_without_bang", "[window.a]\ngauge = Airspeed, 1, 2, 3\n", "bad.panel:2: gauge 'Airspeed' is not written Module!Gauge"},
+    {"gauge_too_short", "[window.a]\ngauge = A!B, 1, 2\n", "bad.panel:2: gauge takes 'Module!Gauge, x, y, width[, height[, parameter string]]'"},
+    {"gauge_zero_width", "[window.a]\ngauge = A!B, 1, 2, 0\n", "bad.panel:2: gauge width 0 is outside 1 to 16384"},
+    {"unknown_window_key", "[window.a]\ncolour = 1\n", "bad.panel:2: unknown key 'colour' in a window (keys: title, number, position, size, visible, background, gauge)"},
+    {"key_twice", "[window.a]\ntitle = x\ntitle = y\n", "bad.panel:3: 'title' is given twice"},
+    {"state_token_not_a_number", "[state]\nspeed = 3\n", "bad.panel:2: variable token 'speed' is not a whole number"},
+    {"state_value_not_a_number", "[state]\n61 = fast\n", "bad.panel:2: variable 61 'fast' is not a number"},
+    {"state_twice", "[state]\n61 = 1\n61 = 2\n", "bad.panel:3: variable 61 is also set on line 2"},
+};
+
+class BadPanelConfig : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadPanelConfig, NamesTheFileAndLine) {
+  try {
+    render::parse_panel_config(GetParam().text, "bad.panel");
+    FAIL() << "accepted";
+  } catch (const render::ConfigError& e) {
+    EXPECT_EQ(std::string(e.what()), GetParam().error);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, BadPanelConfig, ::testing::ValuesIn(BAD_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PanelConfig, MissingFileIsNamed) {
+  EXPECT_THROW(render::read_panel_config("/no/such/file.panel"), render::ConfigError);
+}
+
+// The default panel installs, starts in its state, and its main-panel buttons open the windows
+// they name.
+TEST(DefaultPanel, InstallsAndItsButtonsOpenTheWindows) {
+  host::PanelHost host;
+  std::vector<std::string> notes;
+  render::Panel panel(host, render::read_panel_config(ORVIK_SOURCE_DIR "/resources/panel/orvik.panel"),
+                      ORVIK_PLUGIN_DIR, [&](const std::string& n) { notes.push_back(n); });
+  panel.apply_state();
+  host.update();
+  EXPECT_GT(host.vars().get(74), 0.0);  // airborne
+  EXPECT_TRUE(panel.shown(0));
+  const render::PanelConfig& c = panel.config();
+  const auto* overhead = c.window(250);
+  ASSERT_NE(overhead, nullptr);
+  EXPECT_FALSE(host.window_shown(250));
+  for (const render::Panel::Placed& p : panel.gauges(0)) {
+    if (p.line->parameters && p.line->parameters->find("OVERHEAD_PANEL") != std::string::npos) {
+      host.mouse(*p.gauge, 9, 9);
+    }
+  }
+  EXPECT_TRUE(host.window_shown(250));
+
+  render::Renderer renderer;
+  bool redrawn = false;
+  panel.panel_image(renderer, &redrawn);
+  EXPECT_TRUE(redrawn);
+  host.update();
+  panel.panel_image(renderer, &redrawn);
+  EXPECT_FALSE(redrawn);  // nothing moved
+}
+
+}  // namespace
