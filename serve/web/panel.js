@@ -333,7 +333,7 @@
     const log = $('log');
     for (const e of entries) {
       const li = document.createElement('li');
-      li.className = e.kind;
+      li.className = `log-${e.kind}`;
       li.dataset.kind = e.kind;
       if (e.kind === 'event') li.dataset.id = hex(e.id);
       li.dataset.update = String(e.update);

@@ -145,7 +145,7 @@ test('a window button opens its window in the page', { timeout: 60000 }, async (
   assert.equal(await page.isVisible('section.window[data-window="10"]'), false);
   await page.click('.gauge[data-name="Button13"] .area.child');
   await page.waitForSelector('section.window[data-window="10"]', { state: 'visible' });
-  await page.waitForSelector('#log li.window', { state: 'attached' });
+  await page.waitForSelector('#log li[data-kind="window"]', { state: 'visible' });
 });
 
 test('dragging the lever makes it follow the pointer', { timeout: 60000 }, async () => {
