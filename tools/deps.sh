@@ -23,8 +23,14 @@ set -euo pipefail
 #   g++-mingw-w64-i686  the win32 build: the gauge libraries as 32-bit Windows DLLs (with
 #                       binutils-mingw-w64-i686: windres, objdump)
 #   wine                runs the win32 build's test programs (with wine32:i386 below)
+#   libcpp-httplib-dev  HTTP server of orvik-serve (brings libssl-dev, zlib1g-dev, libbrotli-dev)
+#   nlohmann-json3-dev  JSON of orvik-serve's requests and answers
+#   libpng-dev          orvik-serve's fast PNG encoding of the gauge pictures
+#   chromium            the real browser the panel page is tested in (headless)
+#   nodejs              runs the browser tests (playwright-core, from npm: tools/npm-deps.sh)
 ORVIK_PACKAGES="cmake make g++ g++-multilib googletest libbenchmark-dev python3 binutils libasound2
-                libcairo2-dev fonts-b612 fonts-dseg g++-mingw-w64-i686 wine"
+                libcairo2-dev fonts-b612 fonts-dseg g++-mingw-w64-i686 wine
+                libcpp-httplib-dev nlohmann-json3-dev libpng-dev chromium nodejs"
 
 # i386 multiarch packages (installed as name:i386 after `dpkg --add-architecture i386`).
 #   libcairo2-dev       Cairo for the i386 build's artwork generator and renderer
@@ -32,7 +38,9 @@ ORVIK_PACKAGES="cmake make g++ g++-multilib googletest libbenchmark-dev python3 
 #   libasound2          ALSA for it: DirectSound under Wine plays to ALSA's null device
 ORVIK_I386_PACKAGES="libcairo2-dev wine32 libasound2"
 
+only=0
 if [ "${1:-}" = "--only" ]; then
+  only=1
   shift
   ORVIK_PACKAGES="$*"
   ORVIK_I386_PACKAGES=""
@@ -53,6 +61,12 @@ done
 for pkg in $ORVIK_I386_PACKAGES; do
   installed "$pkg:i386" || missing+=("$pkg:i386")
 done
+
+# npm comes with some builds of nodejs (which then conflict with Debian's npm package): ask for
+# the package only when no npm command is there.
+if [ "$only" -eq 0 ] && ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

@@ -1,0 +1,190 @@
+// serve_bench.cpp — how fast orvik-serve can serve the default panel, and how soon a click
+// shows in the picture a page is sent.
+//
+//   build/x86_64/bin/serve_bench [--plugins DIR] [--panel FILE] [Google Benchmark options]
+//
+// Runs the default panel in a PanelSession (no HTTP: the pictures are what the event stream
+// carries) and times
+//   HostUpdate        one PanelHost update of the panel's gauges alone, the baseline;
+//   FrameStill        one served frame: the update, the event log, and every gauge's picture
+//                     checked and encoded again only where it changed (here, nothing moves);
+//   FrameAllRedrawn   one served frame in which every gauge is drawn and encoded again (the
+//                     lighting turns over each frame);
+// then prints frames per second for both beside the panel's update rate, and each frame's
+// cost against the bare update. Before timing anything it measures the click-to-visible
+// latency in frames: the altimeter's knob is clicked between two updates and the updates are
+// counted until the altimeter's picture sent to a page has changed.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/panel_host.h"
+#include "host/sim_model.h"
+#include "render/panel_config.h"
+#include "serve/presets.h"
+#include "serve/session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+serve::PanelSession* session = nullptr;
+host::PanelHost* bare_host = nullptr;
+
+void HostUpdate(benchmark::State& state) {
+  for (auto _ : state) bare_host->update();
+}
+
+void FrameStill(benchmark::State& state) {
+  for (auto _ : state) session->advance();
+}
+
+void FrameAllRedrawn(benchmark::State& state) {
+  bool night = false;
+  for (auto _ : state) {
+    night = !night;
+    session->set_sim({{"night", night}});
+    session->advance();
+  }
+}
+
+BENCHMARK(HostUpdate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FrameStill)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FrameAllRedrawn)->Unit(benchmark::kMicrosecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  double host_ns = 0, still_ns = 0, redrawn_ns = 0;
+  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      const double ns = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+      const std::string name = run.benchmark_name();
+      if (name.starts_with("HostUpdate")) host_ns = ns;
+      if (name.starts_with("FrameStill")) still_ns = ns;
+      if (name.starts_with("FrameAllRedrawn")) redrawn_ns = ns;
+    }
+  }
+};
+
+// Updates from a click on the altimeter knob until the altimeter's picture a page is sent has
+// changed; 0 would mean the click showed without an update.
+int click_to_visible_frames(serve::PanelSession& s, uint32_t altimeter) {
+  serve::PageCursor cursor;
+  s.next_changes(cursor, std::chrono::milliseconds(0));
+  const uint64_t shown = s.picture_version(altimeter);
+  s.mouse({{"gauge", altimeter}, {"action", "press"}, {"x", 30}, {"y", 250}});
+  s.mouse({{"gauge", altimeter}, {"action", "release"}});
+  for (int frames = 0; frames <= 18; ++frames) {
+    const json changes = s.next_changes(cursor, std::chrono::milliseconds(0));
+    if (changes.is_object() && changes.contains("gauges")) {
+      for (const json& g : changes["gauges"]) {
+        if (g["id"] == altimeter && g["version"].get<uint64_t>() > shown) return frames;
+      }
+    }
+    s.advance();
+  }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path plugin_dir = ORVIK_PLUGIN_DIR;
+  fs::path panel_file = ORVIK_PANEL_FILE;
+  std::vector<char*> args = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--plugins") == 0 && i + 1 < argc) {
+      plugin_dir = argv[++i];
+    } else if (std::strcmp(argv[i], "--panel") == 0 && i + 1 < argc) {
+      panel_file = argv[++i];
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  int bench_argc = static_cast<int>(args.size());
+  benchmark::Initialize(&bench_argc, args.data());
+  if (benchmark::ReportUnrecognizedArguments(bench_argc, args.data())) return 2;
+
+  try {
+    const render::PanelConfig config = render::read_panel_config(panel_file);
+    RatioReporter reporter;
+    int latency = -1;
+    std::size_t gauges = 0;
+    {
+      serve::PanelSession s(config, plugin_dir, serve::default_presets(),
+                            [](const std::string&) {});
+      gauges = s.gauge_count();
+      const json described = s.describe();
+      uint32_t altimeter = UINT32_MAX;
+      for (const json& g : described["gauges"]) {
+        if (g["name"] == "Altimeter" && altimeter == UINT32_MAX) altimeter = g["id"];
+      }
+      if (altimeter != UINT32_MAX) latency = click_to_visible_frames(s, altimeter);
+      session = &s;
+      benchmark::RunSpecifiedBenchmarks(&reporter, "FrameStill|FrameAllRedrawn");
+      session = nullptr;
+    }
+    {
+      // The same gauges in a host of their own, with nothing drawn.
+      host::PanelHost host;
+      host::SimModel sim(host);
+      std::vector<std::pair<std::string, host::Module*>> modules;
+      for (const render::PanelWindow& w : config.windows) {
+        for (const render::PanelGauge& g : w.gauges) {
+          host::Module* m = nullptr;
+          for (auto& [name, module] : modules) {
+            if (name == g.module) m = module;
+          }
+          const fs::path file = plugin_dir / (g.module + ".so");
+          if (m == nullptr && fs::exists(file)) {
+            m = &host.load(file);
+            modules.emplace_back(g.module, m);
+          }
+          bool known = false;
+          if (m != nullptr) {
+            for (const GaugeHeader* h : m->gauge_table()) known = known || g.gauge == h->name;
+          }
+          if (known) host.install(*m, g.gauge, g.parameters);
+        }
+      }
+      host.update();
+      bare_host = &host;
+      benchmark::RunSpecifiedBenchmarks(&reporter, "HostUpdate");
+      bare_host = nullptr;
+    }
+
+    const double rate = host::SimModel::UPDATES_PER_SECOND;
+    std::printf("\nserved panel: %zu gauges, the panel updates %.0f times a second\n", gauges, rate);
+    if (latency >= 0) {
+      std::printf("click-to-visible latency: %d frame%s (the picture sent after the click's "
+                  "update shows it)\n", latency, latency == 1 ? "" : "s");
+    } else {
+      std::printf("click-to-visible latency: not measured (no altimeter on this panel)\n");
+    }
+    if (reporter.still_ns > 0 && reporter.redrawn_ns > 0 && reporter.host_ns > 0) {
+      const double still_fps = 1e9 / reporter.still_ns, redrawn_fps = 1e9 / reporter.redrawn_ns;
+      std::printf("frames per second served, nothing moving: %.0f (%.2f× the update rate)\n",
+                  still_fps, still_fps / rate);
+      std::printf("frames per second served, every gauge drawn again: %.0f (%.2f× the update rate)\n",
+                  redrawn_fps, redrawn_fps / rate);
+      std::printf("served frame / host update: %.2f× still, %.2f× every gauge drawn again\n",
+                  reporter.still_ns / reporter.host_ns, reporter.redrawn_ns / reporter.host_ns);
+    }
+    benchmark::Shutdown();
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "serve_bench: %s\n", e.what());
+    return 1;
+  }
+}

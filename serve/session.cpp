@@ -1,0 +1,696 @@
+// session.cpp — the live panel: the host's update clock, the mouse as a page drives it, the
+// tester's controls, the event log and the pictures each page is sent.
+#include "serve/session.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <thread>
+#include <utility>
+
+#include "platform/trace.h"
+#include "serve/help_texts.h"
+#include "serve/png.h"
+
+namespace serve {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+struct PanelSession::Placed {
+  uint32_t id = 0;      // the page's number for the gauge: configuration order, from 0
+  uint32_t window = 0;  // the panel window it sits in
+  std::string library, name;
+  int32_t x = 0, y = 0, width = 0, height = 0;  // its box in the window, pixels
+  int32_t own_width = 0, own_height = 0;        // its own pixels (the background bitmap's)
+  host::Gauge* gauge = nullptr;
+  std::vector<MouseArea> areas;                 // in its own pixels
+  std::string png;
+  uint64_t version = 0;  // rises each time the picture is drawn again
+};
+
+struct PanelSession::Hold {
+  uint32_t gauge = 0;
+  int row = -1;
+  int32_t x = 0, y = 0;
+  uint64_t next_update = 0;  // the update before which the next repeat goes to the host
+  Clock::time_point confirmed;
+};
+
+struct PanelSession::LogEntry {
+  uint64_t seq;
+  uint64_t update;
+  json body;
+};
+
+// ================================================================================================
+// Mouse rows as boxes
+// ================================================================================================
+
+std::vector<MouseArea> mouse_areas(const MouseRect* rows, std::size_t count, int32_t width,
+                                   int32_t height) {
+  struct Open {
+    int32_t x, y, w, h;
+    uint32_t help_id;
+  };
+  std::vector<MouseArea> areas;
+  std::vector<Open> open;
+  for (std::size_t i = 0; i < count; ++i) {
+    const MouseRect& row = rows[i];
+    const int32_t origin_x = open.empty() ? 0 : open.back().x;
+    const int32_t origin_y = open.empty() ? 0 : open.back().y;
+    switch (row.kind) {
+      case MOUSE_ROW_PARENT: {
+        const bool whole = row.x == 0 && row.y == 0 && row.w == 0 && row.h == 0;
+        Open box = whole ? Open{0, 0, width, height, row.help_id}
+                         : Open{origin_x + row.x, origin_y + row.y, row.w, row.h, row.help_id};
+        open.push_back(box);
+        if (row.help_id != 0) {
+          areas.push_back({.row = static_cast<int>(i), .child = false, .x = box.x, .y = box.y,
+                           .w = box.w, .h = box.h, .help_id = row.help_id});
+        }
+        break;
+      }
+      case MOUSE_ROW_END_PARENT:
+        if (!open.empty()) open.pop_back();
+        break;
+      case MOUSE_ROW_CHILD: {
+        uint32_t help = 0;
+        for (auto it = open.rbegin(); it != open.rend() && help == 0; ++it) help = it->help_id;
+        areas.push_back({.row = static_cast<int>(i), .child = true, .x = origin_x + row.x,
+                         .y = origin_y + row.y, .w = row.w, .h = row.h, .cursor = row.cursor,
+                         .help_id = help, .flags = row.mouse_flags, .event_id = row.event_id,
+                         .handler = row.handler != nullptr});
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return areas;
+}
+
+// ================================================================================================
+// Request fields
+// ================================================================================================
+
+namespace {
+
+const json& field(const json& request, const char* name) {
+  if (!request.is_object()) throw RequestError(400, "the request body must be a JSON object");
+  auto it = request.find(name);
+  if (it == request.end()) throw RequestError(400, std::string("missing field \"") + name + "\"");
+  return *it;
+}
+
+bool has(const json& request, const char* name) {
+  return request.is_object() && request.contains(name);
+}
+
+int64_t integer_field(const json& request, const char* name, int64_t min, int64_t max) {
+  const json& v = field(request, name);
+  if (!v.is_number_integer()) {
+    throw RequestError(400, std::string("field \"") + name + "\" must be a whole number");
+  }
+  const bool too_big = v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(max);
+  const int64_t n = too_big ? max : v.get<int64_t>();
+  if (too_big || n < min || n > max) {
+    throw RequestError(422, std::string("field \"") + name + "\" is " + v.dump() +
+                                ", outside " + std::to_string(min) + " .. " + std::to_string(max));
+  }
+  return n;
+}
+
+double number_field(const json& request, const char* name) {
+  const json& v = field(request, name);
+  if (!v.is_number()) throw RequestError(400, std::string("field \"") + name + "\" must be a number");
+  const double d = v.get<double>();
+  if (!std::isfinite(d)) throw RequestError(422, std::string("field \"") + name + "\" is not finite");
+  return d;
+}
+
+bool bool_field(const json& request, const char* name) {
+  const json& v = field(request, name);
+  if (!v.is_boolean()) throw RequestError(400, std::string("field \"") + name + "\" must be true or false");
+  return v.get<bool>();
+}
+
+std::string string_field(const json& request, const char* name) {
+  const json& v = field(request, name);
+  if (!v.is_string()) throw RequestError(400, std::string("field \"") + name + "\" must be a text");
+  return v.get<std::string>();
+}
+
+const char* window_action_name(host::WindowAction action) {
+  switch (action) {
+    case host::WindowAction::open: return "open";
+    case host::WindowAction::close: return "close";
+    case host::WindowAction::toggle: return "toggle";
+  }
+  return "?";
+}
+
+std::string base64(const std::string& bytes) {
+  static constexpr char DIGITS[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const uint32_t n = (static_cast<uint8_t>(bytes[i]) << 16) |
+                       (static_cast<uint8_t>(bytes[i + 1]) << 8) | static_cast<uint8_t>(bytes[i + 2]);
+    out += DIGITS[(n >> 18) & 63];
+    out += DIGITS[(n >> 12) & 63];
+    out += DIGITS[(n >> 6) & 63];
+    out += DIGITS[n & 63];
+  }
+  if (i < bytes.size()) {
+    uint32_t n = static_cast<uint8_t>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) n |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+    out += DIGITS[(n >> 18) & 63];
+    out += DIGITS[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? DIGITS[(n >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+json area_json(const MouseArea& a) {
+  return {{"row", a.row},
+          {"child", a.child},
+          {"x", a.x},
+          {"y", a.y},
+          {"w", a.w},
+          {"h", a.h},
+          {"cursor", a.cursor},
+          {"help", a.help_id},
+          {"tooltip", help_text(a.help_id)},
+          {"flags", a.flags},
+          {"repeat", (a.flags & MOUSE_REPEAT) != 0},
+          {"drag", (a.flags & MOUSE_DRAG) != 0},
+          {"event", a.event_id},
+          {"handler", a.handler}};
+}
+
+}  // namespace
+
+// ================================================================================================
+// Start and the update clock
+// ================================================================================================
+
+PanelSession::PanelSession(render::PanelConfig config, const std::filesystem::path& plugins,
+                           std::vector<Preset> presets, std::function<void(const std::string&)> note)
+    : presets_(std::move(presets)), sim_(host_) {
+  renderer_.set_report(note);
+  panel_ = std::make_unique<render::Panel>(host_, std::move(config), plugins, note);
+  const render::PanelConfig& c = panel_->config();
+  for (std::size_t w = 0; w < c.windows.size(); ++w) {
+    for (const render::Panel::Placed& placed : panel_->gauges(w)) {
+      auto p = std::make_unique<Placed>();
+      p->id = static_cast<uint32_t>(placed_.size());
+      p->window = c.windows[w].number;
+      p->library = placed.line->module;
+      p->name = placed.line->gauge;
+      p->x = placed.line->x;
+      p->y = placed.line->y;
+      p->width = placed.width;
+      p->height = placed.height;
+      const render::Size own = renderer_.gauge_size(*placed.gauge);
+      p->own_width = std::max(own.width, 1);
+      p->own_height = std::max(own.height, 1);
+      p->gauge = placed.gauge;
+      p->areas = mouse_areas(placed.gauge->mouse_rows(), placed.gauge->mouse_row_count(),
+                             p->own_width, p->own_height);
+      placed_.push_back(std::move(p));
+    }
+  }
+
+  std::set<uint32_t> keys;
+  for (const auto& p : placed_) {
+    for (const GaugeElement* element : p->gauge->elements()) {
+      for (const FailureBinding* b = element->failures; b != nullptr && b->key != 0; ++b) {
+        keys.insert(b->key);
+      }
+    }
+  }
+  failure_keys_.assign(keys.begin(), keys.end());
+
+  std::lock_guard lock(mutex_);
+  trace_clear();
+  panel_->apply_state();
+  update_locked();
+}
+
+PanelSession::~PanelSession() { stop_waiting(); }
+
+void PanelSession::run(std::stop_token stop) {
+  auto next = Clock::now();
+  while (!stop.stop_requested()) {
+    double speed;
+    bool paused;
+    {
+      std::lock_guard lock(mutex_);
+      paused = paused_;
+      speed = speed_;
+      if (!paused) update_locked();
+    }
+    const auto now = Clock::now();
+    if (paused) {
+      next = now + std::chrono::milliseconds(20);
+    } else {
+      next += std::chrono::duration_cast<Clock::duration>(
+          std::chrono::duration<double>(1.0 / (host::SimModel::UPDATES_PER_SECOND * speed)));
+      if (next < now - std::chrono::milliseconds(500)) next = now;  // fell far behind
+    }
+    while (!stop.stop_requested() && Clock::now() < next) {
+      std::this_thread::sleep_until(std::min(next, Clock::now() + std::chrono::milliseconds(20)));
+    }
+  }
+}
+
+void PanelSession::advance(int count) {
+  std::lock_guard lock(mutex_);
+  for (int i = 0; i < count; ++i) update_locked();
+}
+
+void PanelSession::update_locked() {
+  if (hold_) {
+    if (Clock::now() - hold_->confirmed > std::chrono::duration<double>(HOLD_LEASE_S)) {
+      add_log_locked({{"kind", "mouse"}, {"action", "let go"},
+                      {"gauge", placed_[hold_->gauge]->name}, {"row", hold_->row}});
+      hold_.reset();
+    } else if (host_.update_count() + 1 >= hold_->next_update) {
+      Placed& p = *placed_[hold_->gauge];
+      host_.mouse(*p.gauge, hold_->x, hold_->y, MOUSE_CLICK | MOUSE_REPEAT);
+      hold_->next_update = host_.update_count() + 1 + REPEAT_PERIOD_UPDATES;
+      collect_locked();  // stamped, like a click, with the updates done before it
+    }
+  }
+  host_.update();
+  collect_locked();
+  draw_pictures_locked();
+
+  const uint64_t span = static_cast<uint64_t>(LOG_SPAN_S * host::SimModel::UPDATES_PER_SECOND);
+  while (!log_.empty() && (log_.size() > LOG_MAX_ENTRIES ||
+                           log_.front().update + span < host_.update_count())) {
+    log_.pop_front();
+  }
+  changed_locked();
+}
+
+void PanelSession::draw_pictures_locked() {
+  const bool night = night_switch_ || host_.vars().get(PANEL_LIGHTS_TOKEN) > 0;
+  if (night != night_) {
+    night_ = night;
+    renderer_.set_night(night);
+    ++state_serial_;
+  }
+  // Gauges of hidden windows are drawn when their window is shown again.
+  for (auto& p : placed_) {
+    if (p->version != 0 && !host_.window_shown(p->window)) continue;
+    bool redrawn = false;
+    cairo_surface_t* image = renderer_.gauge_image(*p->gauge, p->width, p->height, &redrawn);
+    if (!redrawn && p->version != 0) continue;
+    p->png = encode_png(image);
+    ++p->version;
+  }
+}
+
+void PanelSession::collect_locked() {
+  for (const host::SentEvent& e : host_.events()) {
+    const host::SimEffect* effect = host::SimModel::find(e.id);
+    add_log_locked({{"kind", "event"},
+                    {"id", e.id},
+                    {"parameter", e.parameter},
+                    {"effect", effect != nullptr ? effect->effect : ""}});
+  }
+  host_.clear_events();
+  if (!host_.window_requests().empty()) ++state_serial_;
+  for (const host::WindowRequest& w : host_.window_requests()) {
+    add_log_locked({{"kind", "window"}, {"action", window_action_name(w.action)},
+                    {"window", w.window}});
+  }
+  host_.clear_window_requests();
+  for (const TraceEntry& t : trace_entries()) {
+    if (t.op == TRACE_PLAY) {
+      add_log_locked({{"kind", "sound"}, {"library", t.module}, {"resource", t.resource}});
+    }
+  }
+  trace_clear();
+}
+
+void PanelSession::add_log_locked(json entry) {
+  entry["seq"] = ++log_seq_;
+  entry["update"] = host_.update_count();
+  entry["time"] = static_cast<double>(host_.update_count()) / host::SimModel::UPDATES_PER_SECOND;
+  log_.push_back({log_seq_, host_.update_count(), std::move(entry)});
+}
+
+void PanelSession::changed_locked() {
+  ++change_;
+  changed_.notify_all();
+}
+
+// ================================================================================================
+// What the page is told
+// ================================================================================================
+
+json PanelSession::sim_state_locked() {
+  const bool lights = host_.vars().get(PANEL_LIGHTS_TOKEN) > 0;
+  return {{"paused", paused_},
+          {"speed", speed_},
+          {"update", host_.update_count()},
+          {"updates_per_second", host::SimModel::UPDATES_PER_SECOND},
+          {"night", night_},
+          {"night_switch", night_switch_},
+          {"panel_lights", lights}};
+}
+
+json PanelSession::windows_locked() {
+  json shown = json::object();
+  for (const render::PanelWindow& w : panel_->config().windows) {
+    shown[std::to_string(w.number)] = host_.window_shown(w.number);
+  }
+  return shown;
+}
+
+json PanelSession::describe() {
+  std::lock_guard lock(mutex_);
+  json windows = json::array();
+  for (const render::PanelWindow& w : panel_->config().windows) {
+    json gauges = json::array();
+    for (const auto& p : placed_) {
+      if (p->window == w.number) gauges.push_back(p->id);
+    }
+    char background[8];
+    std::snprintf(background, sizeof background, "#%02x%02x%02x", w.background & 0xff,
+                  (w.background >> 8) & 0xff, (w.background >> 16) & 0xff);
+    windows.push_back({{"number", w.number}, {"title", w.title}, {"x", w.x}, {"y", w.y},
+                       {"width", w.width}, {"height", w.height}, {"background", background},
+                       {"shown", host_.window_shown(w.number)}, {"gauges", gauges}});
+  }
+  json gauges = json::array();
+  for (const auto& p : placed_) {
+    json areas = json::array();
+    for (const MouseArea& a : p->areas) areas.push_back(area_json(a));
+    gauges.push_back({{"id", p->id}, {"window", p->window}, {"library", p->library},
+                      {"name", p->name}, {"x", p->x}, {"y", p->y}, {"width", p->width},
+                      {"height", p->height}, {"pixel_width", p->own_width},
+                      {"pixel_height", p->own_height}, {"areas", areas}});
+  }
+  json presets = json::array();
+  for (const Preset& p : presets_) presets.push_back({{"name", p.name}, {"title", p.title}});
+  json failures = json::array();
+  for (uint32_t key : failure_keys_) {
+    failures.push_back({{"key", key}, {"active", host_.failure_active(key)}});
+  }
+  return {{"screen", {{"width", panel_->screen_width()}, {"height", panel_->screen_height()}}},
+          {"windows", windows},
+          {"gauges", gauges},
+          {"presets", presets},
+          {"failures", failures},
+          {"sim", sim_state_locked()},
+          {"repeat", {{"delay_updates", REPEAT_DELAY_UPDATES},
+                      {"period_updates", REPEAT_PERIOD_UPDATES},
+                      {"lease_s", HOLD_LEASE_S}}}};
+}
+
+json PanelSession::next_changes(PageCursor& cursor, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, timeout, [&] { return stopping_ || change_ != cursor.change; });
+  if (stopping_ || change_ == cursor.change) return nullptr;
+  cursor.change = change_;
+
+  json out = {{"update", host_.update_count()}};
+  cursor.versions.resize(placed_.size(), 0);
+  json gauges = json::array();
+  for (const auto& p : placed_) {
+    if (cursor.versions[p->id] == p->version) continue;
+    cursor.versions[p->id] = p->version;
+    gauges.push_back({{"id", p->id},
+                      {"version", p->version},
+                      {"image", "data:image/png;base64," + base64(p->png)}});
+  }
+  if (!gauges.empty()) out["gauges"] = std::move(gauges);
+  if (cursor.state_serial != state_serial_) {
+    cursor.state_serial = state_serial_;
+    out["windows"] = windows_locked();
+  }
+  out["sim"] = sim_state_locked();
+  json entries = json::array();
+  for (const LogEntry& e : log_) {
+    if (e.seq > cursor.log_seq) entries.push_back(e.body);
+  }
+  cursor.log_seq = log_seq_;
+  if (!entries.empty()) out["log"] = std::move(entries);
+  return out;
+}
+
+void PanelSession::stop_waiting() {
+  std::lock_guard lock(mutex_);
+  stopping_ = true;
+  changed_.notify_all();
+}
+
+// ================================================================================================
+// Requests
+// ================================================================================================
+
+PanelSession::Placed& PanelSession::placed_locked(const json& request) {
+  const int64_t id = integer_field(request, "gauge", 0, std::numeric_limits<uint32_t>::max());
+  if (static_cast<uint64_t>(id) >= placed_.size()) {
+    throw RequestError(404, "no gauge " + std::to_string(id) + " on this panel (it has " +
+                                std::to_string(placed_.size()) + ")");
+  }
+  return *placed_[static_cast<std::size_t>(id)];
+}
+
+json PanelSession::mouse(const json& request) {
+  std::lock_guard lock(mutex_);
+  Placed& p = placed_locked(request);
+  const std::string action = string_field(request, "action");
+  const std::string& name = p.name;
+
+  if (action == "press" || action == "drag") {
+    const bool press = action == "press";
+    // A drag may leave the gauge: it is held inside the captured row below.
+    const int64_t limit = press ? 0 : 100000;
+    const int32_t x = static_cast<int32_t>(
+        integer_field(request, "x", -limit, p.own_width - 1 + limit));
+    const int32_t y = static_cast<int32_t>(
+        integer_field(request, "y", -limit, p.own_height - 1 + limit));
+    if (!host_.window_shown(p.window)) {
+      throw RequestError(409, "gauge \"" + name + "\" is in window " + std::to_string(p.window) +
+                                  ", which is hidden");
+    }
+    host::MouseResult r;
+    if (press) {
+      hold_.reset();
+      capture_.reset();
+      r = host_.mouse(*p.gauge, x, y, MOUSE_CLICK);
+      const uint32_t flags = r.row >= 0 ? p.gauge->mouse_rows()[r.row].mouse_flags : 0;
+      if (r.hit && (flags & MOUSE_REPEAT) != 0) {
+        hold_ = std::make_unique<Hold>(Hold{p.id, r.row, x, y,
+                                            host_.update_count() + 1 + REPEAT_DELAY_UPDATES,
+                                            Clock::now()});
+      }
+      if (r.hit && (flags & MOUSE_DRAG) != 0) capture_ = std::make_pair(p.id, r.row);
+      add_log_locked({{"kind", "mouse"}, {"action", "click"}, {"gauge", name}, {"row", r.row},
+                      {"x", x}, {"y", y}, {"hit", r.hit}});
+    } else {
+      if (!capture_ || capture_->first != p.id) {
+        throw RequestError(409, "no lever of gauge \"" + name + "\" is held for a drag");
+      }
+      const auto area = std::find_if(p.areas.begin(), p.areas.end(), [&](const MouseArea& a) {
+        return a.child && a.row == capture_->second;
+      });
+      int32_t cx = x, cy = y;
+      if (area != p.areas.end() && area->w > 0 && area->h > 0) {
+        cx = std::clamp(x, area->x, area->x + area->w - 1);
+        cy = std::clamp(y, area->y, area->y + area->h - 1);
+      }
+      r = host_.mouse(*p.gauge, cx, cy, MOUSE_DRAG);
+    }
+    collect_locked();
+    changed_locked();
+    return {{"hit", r.hit},
+            {"row", r.row},
+            {"event", r.event_id},
+            {"handler", r.handler_called},
+            {"help", r.help_id},
+            {"tooltip", help_text(r.help_id)},
+            {"held", hold_ != nullptr},
+            {"captured", capture_.has_value()}};
+  }
+  if (action == "hold") {
+    if (!hold_ || hold_->gauge != p.id) {
+      throw RequestError(409, "no button of gauge \"" + name + "\" is held");
+    }
+    hold_->confirmed = Clock::now();
+    return {{"held", true}};
+  }
+  if (action == "release") {
+    const bool had = (hold_ && hold_->gauge == p.id) || (capture_ && capture_->first == p.id);
+    if (hold_ && hold_->gauge == p.id) hold_.reset();
+    if (capture_ && capture_->first == p.id) capture_.reset();
+    return {{"released", had}};
+  }
+  throw RequestError(400, "field \"action\" is \"" + action +
+                              "\"; it must be press, drag, hold or release");
+}
+
+json PanelSession::set_window(const json& request) {
+  std::lock_guard lock(mutex_);
+  const int64_t number = integer_field(request, "window", 0, std::numeric_limits<uint32_t>::max());
+  const bool shown = bool_field(request, "shown");
+  const auto& windows = panel_->config().windows;
+  const bool known = std::any_of(windows.begin(), windows.end(), [&](const render::PanelWindow& w) {
+    return w.number == number;
+  });
+  if (!known) throw RequestError(404, "no window " + std::to_string(number) + " on this panel");
+  host_.set_window_shown(static_cast<uint32_t>(number), shown);
+  ++state_serial_;
+  changed_locked();
+  return {{"window", number}, {"shown", shown}};
+}
+
+json PanelSession::set_failure(const json& request) {
+  std::lock_guard lock(mutex_);
+  const int64_t key = integer_field(request, "key", 1, std::numeric_limits<uint32_t>::max());
+  const bool active = bool_field(request, "active");
+  if (!std::binary_search(failure_keys_.begin(), failure_keys_.end(), static_cast<uint32_t>(key))) {
+    throw RequestError(404, "no element of this panel is bound to failure key " +
+                                std::to_string(key));
+  }
+  host_.set_failure(static_cast<uint32_t>(key), active);
+  add_log_locked({{"kind", "failure"}, {"key", key}, {"active", active}});
+  changed_locked();
+  return {{"key", key}, {"active", active}};
+}
+
+json PanelSession::get_var(uint32_t token) {
+  std::lock_guard lock(mutex_);
+  if (token == 0) throw RequestError(422, "token 0 is no variable");
+  const host::SimVars& vars = host_.vars();
+  return {{"token", token},
+          {"known", vars.contains(token)},
+          {"integer", vars.is_integer(token)},
+          {"value", vars.is_integer(token) ? static_cast<double>(vars.get_int(token))
+                                           : vars.get(token)}};
+}
+
+json PanelSession::set_var(const json& request) {
+  std::lock_guard lock(mutex_);
+  const auto token = static_cast<uint32_t>(
+      integer_field(request, "token", 1, std::numeric_limits<uint32_t>::max()));
+  const double value = number_field(request, "value");
+  const bool integer =
+      has(request, "integer") ? bool_field(request, "integer") : host_.vars().is_integer(token);
+  if (integer) {
+    if (value != std::trunc(value) || value < std::numeric_limits<int32_t>::min() ||
+        value > std::numeric_limits<int32_t>::max()) {
+      throw RequestError(422, "variable " + std::to_string(token) +
+                                  " holds a 32-bit whole number; " + json(value).dump() +
+                                  " is not one");
+    }
+    host_.vars().set_int(token, static_cast<int32_t>(value));
+  } else {
+    host_.vars().set(token, value);
+  }
+  add_log_locked({{"kind", "variable"}, {"token", token}, {"value", value}});
+  changed_locked();
+  return {{"token", token}, {"value", value}, {"integer", integer}};
+}
+
+json PanelSession::set_sim(const json& request) {
+  std::lock_guard lock(mutex_);
+  if (!request.is_object() || request.empty()) {
+    throw RequestError(400, "name at least one of paused, speed, step, night");
+  }
+  for (const auto& [key, _] : request.items()) {
+    if (key != "paused" && key != "speed" && key != "step" && key != "night") {
+      throw RequestError(400, "unknown field \"" + key + "\"");
+    }
+  }
+  // Every field is checked before any takes effect (-1: not given).
+  const int paused = has(request, "paused") ? bool_field(request, "paused") : -1;
+  std::optional<double> speed;
+  if (has(request, "speed")) {
+    speed = number_field(request, "speed");
+    if (*speed < SPEED_MIN || *speed > SPEED_MAX) {
+      throw RequestError(422, "speed " + json(*speed).dump() + " is outside 0.25 .. 4");
+    }
+  }
+  const int64_t steps = has(request, "step") ? integer_field(request, "step", 1, 1000) : 0;
+  const int night = has(request, "night") ? bool_field(request, "night") : -1;
+
+  if (paused >= 0) paused_ = paused == 1;
+  if (speed) speed_ = *speed;
+  if (night >= 0) night_switch_ = night == 1;
+  for (int64_t i = 0; i < steps; ++i) update_locked();
+  ++state_serial_;
+  changed_locked();
+  return sim_state_locked();
+}
+
+json PanelSession::apply_preset(const json& request) {
+  std::lock_guard lock(mutex_);
+  const std::string name = string_field(request, "name");
+  const auto preset = std::find_if(presets_.begin(), presets_.end(),
+                                   [&](const Preset& p) { return p.name == name; });
+  if (preset == presets_.end()) throw RequestError(404, "no preset \"" + name + "\"");
+  for (const PresetVar& v : preset->vars) {
+    if (v.integer) {
+      host_.vars().set_int(v.token, static_cast<int32_t>(v.value));
+    } else {
+      host_.vars().set(v.token, v.value);
+    }
+  }
+  add_log_locked({{"kind", "preset"}, {"name", name}, {"title", preset->title}});
+  changed_locked();
+  return {{"name", name}, {"variables", preset->vars.size()}};
+}
+
+json PanelSession::log() {
+  std::lock_guard lock(mutex_);
+  json entries = json::array();
+  for (const LogEntry& e : log_) entries.push_back(e.body);
+  return {{"update", host_.update_count()}, {"span_s", LOG_SPAN_S}, {"log", entries}};
+}
+
+std::string PanelSession::wave(const std::string& library, uint32_t id) {
+  std::lock_guard lock(mutex_);
+  for (const auto& module : host_.modules()) {
+    if (module->name() != library) continue;
+    const std::span<const std::byte> bytes = module->resource(id, "WAVE");
+    if (bytes.empty()) {
+      throw RequestError(404, "library " + library + " holds no sound " + std::to_string(id));
+    }
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  throw RequestError(404, "no library \"" + library + "\" on this panel");
+}
+
+uint64_t PanelSession::update_count() {
+  std::lock_guard lock(mutex_);
+  return host_.update_count();
+}
+
+uint64_t PanelSession::picture_version(uint32_t gauge) {
+  std::lock_guard lock(mutex_);
+  return gauge < placed_.size() ? placed_[gauge]->version : 0;
+}
+
+std::string PanelSession::picture_bytes(uint32_t gauge) {
+  std::lock_guard lock(mutex_);
+  return gauge < placed_.size() ? placed_[gauge]->png : std::string();
+}
+
+std::size_t PanelSession::gauge_count() {
+  std::lock_guard lock(mutex_);
+  return placed_.size();
+}
+
+}  // namespace serve

@@ -1,0 +1,183 @@
+// session.h — the live panel behind orvik-serve: the stand-in host running the served panel,
+// with what a page and a tester may do to it.
+//
+//   serve::PanelSession panel(render::read_panel_config("resources/panel/orvik.panel"),
+//                             "build/x86_64/plugins", serve::default_presets());
+//   std::jthread clock([&](std::stop_token stop) { panel.run(stop); });  // 18 updates a second
+//   panel.mouse({{"gauge", 1}, {"x", 30}, {"y", 250}, {"action", "press"}});  // altimeter knob
+//
+// Gauges are numbered in the order of the configuration, from 0. Mouse points are in the
+// gauge's own pixels (its background bitmap's), whatever size the page shows it at.
+//
+// Every public call takes the session's lock, so the HTTP threads and the update clock may call
+// in at any time. Requests arrive as JSON objects; a request that cannot be carried out throws
+// RequestError with the HTTP status to answer (400 malformed, 404 unknown gauge, window, key,
+// preset, sound, 409 not possible now, 422 a value out of range) and a message naming the field.
+//
+// The mouse, as the page drives it:
+//   press    a click (MOUSE_CLICK) at a point of a gauge. On a row with MOUSE_REPEAT the button
+//            is then held: after REPEAT_DELAY_UPDATES updates the host is sent the row again
+//            with MOUSE_CLICK | MOUSE_REPEAT every REPEAT_PERIOD_UPDATES updates. On a row with
+//            MOUSE_DRAG the row is captured for drags.
+//   drag     the pointer moved with the button down (MOUSE_DRAG): sent to the captured row, the
+//            point held inside that row's box so a lever never slips onto its neighbour.
+//   hold     the button is still down; a held button not confirmed for HOLD_LEASE_S seconds is
+//            let go, so a page that vanished does not leave a knob turning.
+//   release  the button came up: ends the hold and the capture.
+//
+// After every update the renderer draws again the gauges whose Drawn list changed (or all of
+// them when the night lighting changes); each such gauge's PNG gets a new version, and each
+// page is sent the pictures whose version it has not seen. Night lighting is on while the
+// panel-lights switch (variable 10) is on, or while the tester's night switch is.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/panel_host.h"
+#include "host/sim_model.h"
+#include "render/panel.h"
+#include "render/panel_config.h"
+#include "render/renderer.h"
+#include "serve/presets.h"
+
+namespace serve {
+
+struct RequestError : std::runtime_error {
+  int status;
+  RequestError(int status_code, const std::string& message)
+      : std::runtime_error(message), status(status_code) {}
+};
+
+// A mouse row of a placed gauge, in the gauge's pixels. Child rows act; parent rows with a
+// help id only give a tooltip.
+struct MouseArea {
+  int row = -1;                   // index in the gauge's mouse list
+  bool child = false;
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  int32_t cursor = CURSOR_NONE;
+  uint32_t help_id = 0;           // child rows: the innermost enclosing parent's
+  uint32_t flags = 0;
+  uint32_t event_id = 0;
+  bool handler = false;
+};
+
+// The rows of a mouse list as boxes of a gauge of `width` × `height` pixels, in list order.
+std::vector<MouseArea> mouse_areas(const MouseRect* rows, std::size_t count, int32_t width,
+                                   int32_t height);
+
+// What one page has been sent so far (each page's event stream keeps one).
+struct PageCursor {
+  std::vector<uint64_t> versions;  // per gauge, the picture version sent
+  uint64_t log_seq = 0;            // log entries up to this one sent
+  uint64_t state_serial = 0;       // windows, sim state, night lighting as last sent
+  uint64_t change = 0;             // the session's change counter when last sent
+};
+
+class PanelSession {
+ public:
+  static constexpr int REPEAT_DELAY_UPDATES = 8;   // 0.44 s before a held knob repeats
+  static constexpr int REPEAT_PERIOD_UPDATES = 2;  // then nine times a second
+  static constexpr double HOLD_LEASE_S = 1.5;
+  static constexpr double LOG_SPAN_S = 20.0;       // the event log keeps the last 20 s
+  static constexpr std::size_t LOG_MAX_ENTRIES = 2000;
+  static constexpr double SPEED_MIN = 0.25, SPEED_MAX = 4.0;
+  static constexpr uint32_t PANEL_LIGHTS_TOKEN = 10;  // panel-lights switch: > 0 lights the panel
+
+  // Loads the configuration's libraries from `plugins`, installs its gauges (those not built
+  // yet are skipped, with a line to `note`), sets its [state] and runs one update. Throws
+  // host::HostError naming the library or gauge the host refused.
+  PanelSession(render::PanelConfig config, const std::filesystem::path& plugins,
+               std::vector<Preset> presets, std::function<void(const std::string&)> note = {});
+  ~PanelSession();
+  PanelSession(const PanelSession&) = delete;
+  PanelSession& operator=(const PanelSession&) = delete;
+
+  // The update clock: updates at 18 × speed a second while not paused, until `stop`.
+  void run(std::stop_token stop);
+  // `count` updates now, paused or not (tests, benchmarks, the page's step button).
+  void advance(int count = 1);
+
+  // The panel as the page builds it: windows, gauges with their mouse areas and tooltips,
+  // presets, failure keys, sim state.
+  nlohmann::json describe();
+
+  // Requests (see the header comment). Each returns what the page shows of the outcome.
+  nlohmann::json mouse(const nlohmann::json& request);
+  nlohmann::json set_window(const nlohmann::json& request);   // {"window": n, "shown": b}
+  nlohmann::json set_failure(const nlohmann::json& request);  // {"key": k, "active": b}
+  nlohmann::json get_var(uint32_t token);
+  nlohmann::json set_var(const nlohmann::json& request);      // {"token": t, "value": v}
+  nlohmann::json set_sim(const nlohmann::json& request);      // {"paused"?, "speed"?, "step"?,
+                                                              //  "night"?}
+  nlohmann::json apply_preset(const nlohmann::json& request); // {"name": "cruise"}
+  nlohmann::json log();                                       // the log of the last seconds
+
+  // The bytes of WAVE resource `id` of a loaded library; throws RequestError 404.
+  std::string wave(const std::string& library, uint32_t id);
+
+  // What changed for one page since its cursor; null when nothing did. Waits up to `timeout`
+  // for a change first. Ends early, returning null, once stop_waiting() was called.
+  nlohmann::json next_changes(PageCursor& cursor, std::chrono::milliseconds timeout);
+  void stop_waiting();
+
+  // For benchmarks and tests.
+  uint64_t update_count();
+  uint64_t picture_version(uint32_t gauge);
+  std::string picture_bytes(uint32_t gauge);  // the PNG
+  std::size_t gauge_count();
+
+ private:
+  struct Placed;
+  struct Hold;
+  struct LogEntry;
+
+  void update_locked();
+  void draw_pictures_locked();
+  void collect_locked();  // events, window requests and sounds of the host into the log
+  void add_log_locked(nlohmann::json entry);
+  void changed_locked();
+  Placed& placed_locked(const nlohmann::json& request);
+  nlohmann::json sim_state_locked();
+  nlohmann::json windows_locked();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stopping_ = false;
+
+  std::vector<Preset> presets_;
+  host::PanelHost host_;
+  host::SimModel sim_;
+  render::Renderer renderer_;
+  std::unique_ptr<render::Panel> panel_;
+  std::vector<std::unique_ptr<Placed>> placed_;
+  std::vector<uint32_t> failure_keys_;
+
+  std::unique_ptr<Hold> hold_;       // the knob held down, if any
+  std::optional<std::pair<uint32_t, int>> capture_;  // gauge and row a drag goes to
+
+  bool paused_ = false;
+  double speed_ = 1.0;
+  bool night_switch_ = false;        // the tester's own night-lighting switch
+  bool night_ = false;               // the lighting the pictures were drawn under
+  uint64_t change_ = 0;              // rises with every change a page may need to see
+  uint64_t state_serial_ = 1;        // rises with windows, sim state and lighting changes
+  uint64_t log_seq_ = 0;
+  std::deque<LogEntry> log_;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace serve

@@ -1,0 +1,409 @@
+// panel.js — the live panel page: draws the panel windows from the pictures the server pushes,
+// turns the pointer into the host's mouse actions (click, held button, drag), plays the cockpit
+// sounds and drives the test panel. Every request carries this run's token.
+'use strict';
+
+(() => {
+  const token = document.querySelector('meta[name="orvik-token"]').content;
+  const $ = (id) => document.getElementById(id);
+
+  const CAPTION_PX = 20;       // a window's caption bar above its top edge
+  const HOLD_CONFIRM_MS = 400; // a held button is confirmed this often while the pointer is down
+  const LOG_SPAN_S = 20;
+
+  const gauges = new Map();   // id -> { info, el, img }
+  const windows = new Map();  // number -> { info, el, menu }
+  let sim = { paused: false, speed: 1, update: 0, updates_per_second: 18 };
+
+  // ----------------------------------------------------------------------------------------
+  // Requests
+  // ----------------------------------------------------------------------------------------
+  function showError(message) {
+    $('error').textContent = message || '';
+  }
+
+  async function post(path, body) {
+    const response = await fetch(path, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Orvik-Token': token },
+      body: JSON.stringify(body),
+    });
+    const answer = await response.json().catch(() => ({}));
+    if (!response.ok) {
+      showError(answer.error || `${path}: ${response.status}`);
+      throw new Error(answer.error || String(response.status));
+    }
+    showError('');
+    return answer;
+  }
+
+  async function get(path) {
+    const response = await fetch(path, { headers: { 'X-Orvik-Token': token } });
+    const answer = await response.json().catch(() => ({}));
+    if (!response.ok) throw new Error(answer.error || String(response.status));
+    return answer;
+  }
+
+  // Mouse actions go out one after another, in the order the pointer made them; a drag that
+  // has not gone out yet is replaced by a newer one.
+  let mouseChain = Promise.resolve();
+  let queuedDrag = null;
+  function sendMouse(body) {
+    if (body.action === 'drag') {
+      if (queuedDrag) { Object.assign(queuedDrag, body); return mouseChain; }
+      queuedDrag = body;
+      mouseChain = mouseChain.then(() => {
+        const drag = queuedDrag;
+        queuedDrag = null;
+        return post('/api/mouse', drag);
+      }).catch(() => {});
+      return mouseChain;
+    }
+    mouseChain = mouseChain.then(() => post('/api/mouse', body)).catch(() => {});
+    return mouseChain;
+  }
+
+  // ----------------------------------------------------------------------------------------
+  // Sound: each WAVE fetched once, played through Web Audio once a gesture has allowed it
+  // ----------------------------------------------------------------------------------------
+  let audio = null;
+  const waves = new Map();  // "library/id" -> Promise<AudioBuffer | ArrayBuffer>
+  window.orvikSounds = [];  // every sound the panel asked for, in order
+
+  function unlockAudio() {
+    if (audio) return;
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (Context) audio = new Context();
+  }
+  document.addEventListener('pointerdown', unlockAudio, { capture: true });
+  document.addEventListener('keydown', unlockAudio, { capture: true });
+
+  function wave(library, id) {
+    const key = `${library}/${id}`;
+    if (!waves.has(key)) {
+      waves.set(key, fetch(`/api/sound/${encodeURIComponent(library)}/${id}.wav`,
+                           { headers: { 'X-Orvik-Token': token } })
+        .then((r) => { if (!r.ok) throw new Error(`sound ${key}: ${r.status}`); return r.arrayBuffer(); }));
+    }
+    return waves.get(key);
+  }
+
+  const decoded = new Map();  // "library/id" -> Promise<AudioBuffer>
+  function play(library, id) {
+    window.orvikSounds.push({ library, resource: id });
+    const key = `${library}/${id}`;
+    const bytes = wave(library, id);
+    if (!audio || !$('sound').checked) return;
+    if (!decoded.has(key)) {
+      decoded.set(key, bytes.then((b) => audio.decodeAudioData(b.slice(0))));
+    }
+    decoded.get(key).then((buffer) => {
+      const source = audio.createBufferSource();
+      source.buffer = buffer;
+      source.connect(audio.destination);
+      source.start();
+    }).catch((e) => showError(String(e.message || e)));
+  }
+
+  // ----------------------------------------------------------------------------------------
+  // The panel windows and gauges
+  // ----------------------------------------------------------------------------------------
+  const CURSORS = { 1: 'n-resize', 2: 's-resize', 5: 'pointer' };
+
+  // A point of the page in the gauge's own pixels, whatever size the gauge is shown at.
+  function gaugePoint(g, event) {
+    const box = g.el.getBoundingClientRect();
+    const x = Math.floor((event.clientX - box.left) * g.info.pixel_width / box.width);
+    const y = Math.floor((event.clientY - box.top) * g.info.pixel_height / box.height);
+    return { x, y };
+  }
+
+  function clampToGauge(g, p) {
+    return {
+      x: Math.min(Math.max(p.x, 0), g.info.pixel_width - 1),
+      y: Math.min(Math.max(p.y, 0), g.info.pixel_height - 1),
+    };
+  }
+
+  function wireArea(g, area, el) {
+    let holding = null;
+    let down = false;
+    el.addEventListener('pointerdown', (event) => {
+      if (event.button !== 0) return;
+      event.preventDefault();
+      el.setPointerCapture(event.pointerId);
+      down = true;
+      el.classList.add('active');
+      const p = clampToGauge(g, gaugePoint(g, event));
+      sendMouse({ gauge: g.info.id, action: 'press', x: p.x, y: p.y });
+      if (area.repeat) {
+        holding = setInterval(() => sendMouse({ gauge: g.info.id, action: 'hold' }), HOLD_CONFIRM_MS);
+      }
+    });
+    el.addEventListener('pointermove', (event) => {
+      if (!down || !area.drag) return;
+      const p = gaugePoint(g, event);
+      sendMouse({ gauge: g.info.id, action: 'drag', x: p.x, y: p.y });
+    });
+    const up = () => {
+      if (!down) return;
+      down = false;
+      el.classList.remove('active');
+      if (holding) { clearInterval(holding); holding = null; }
+      sendMouse({ gauge: g.info.id, action: 'release' });
+    };
+    el.addEventListener('pointerup', up);
+    el.addEventListener('pointercancel', up);
+    el.addEventListener('lostpointercapture', up);
+  }
+
+  function buildGauge(info, parent) {
+    const el = document.createElement('div');
+    el.className = 'gauge';
+    el.dataset.gauge = String(info.id);
+    el.dataset.name = info.name;
+    el.dataset.version = '0';
+    Object.assign(el.style, {
+      left: `${info.x}px`, top: `${info.y}px`, width: `${info.width}px`, height: `${info.height}px`,
+    });
+    const img = document.createElement('img');
+    img.alt = info.name.replace(/_/g, ' ');
+    el.appendChild(img);
+    const g = { info, el, img };
+    const sx = info.width / info.pixel_width;
+    const sy = info.height / info.pixel_height;
+    for (const area of info.areas) {
+      const a = document.createElement('div');
+      a.className = area.child ? 'area child' : 'area';
+      a.dataset.row = String(area.row);
+      Object.assign(a.style, {
+        left: `${area.x * sx}px`, top: `${area.y * sy}px`,
+        width: `${area.w * sx}px`, height: `${area.h * sy}px`,
+      });
+      if (area.tooltip) a.title = area.tooltip;
+      if (area.child) {
+        a.style.cursor = area.drag ? 'grab' : (CURSORS[area.cursor] || 'pointer');
+        if (area.repeat) a.dataset.repeat = '1';
+        if (area.drag) a.dataset.drag = '1';
+        wireArea(g, area, a);
+      }
+      el.appendChild(a);
+    }
+    parent.appendChild(el);
+    gauges.set(info.id, g);
+  }
+
+  function setWindowShown(number, shown) {
+    const w = windows.get(number);
+    if (!w) return;
+    w.el.hidden = !shown;
+    w.menu.setAttribute('aria-pressed', String(shown));
+  }
+
+  // The whole panel scaled to the page ("fit"), or at its configured size.
+  let screenSize = { width: 0, height: 0 };
+  function zoom() {
+    const panel = $('panel');
+    const fit = $('zoom').value === 'fit';
+    panel.classList.toggle('fit', fit);
+    const k = fit && screenSize.width > 0
+      ? Math.min(1, panel.clientWidth / screenSize.width, panel.clientHeight / screenSize.height)
+      : 1;
+    Object.assign($('screen').style, {
+      width: `${screenSize.width}px`, height: `${screenSize.height}px`, transform: `scale(${k})`,
+    });
+  }
+  $('zoom').addEventListener('change', zoom);
+  window.addEventListener('resize', zoom);
+
+  function build(described) {
+    const panel = $('screen');
+    panel.textContent = '';
+    screenSize = {
+      width: described.screen.width + 16,
+      height: described.screen.height + CAPTION_PX + 16,
+    };
+    $('windows-menu').textContent = '';
+    for (const info of described.windows) {
+      const el = document.createElement('section');
+      el.className = 'window';
+      el.dataset.window = String(info.number);
+      el.setAttribute('aria-label', info.title);
+      Object.assign(el.style, {
+        left: `${info.x + 8}px`, top: `${info.y + CAPTION_PX + 8}px`,
+        width: `${info.width}px`, height: `${info.height}px`,
+      });
+      const caption = document.createElement('div');
+      caption.className = 'caption';
+      const title = document.createElement('span');
+      title.textContent = info.title;
+      const close = document.createElement('button');
+      close.type = 'button';
+      close.textContent = '×';
+      close.title = `Close ${info.title}`;
+      close.addEventListener('click', () => post('/api/window', { window: info.number, shown: false }).catch(() => {}));
+      caption.append(title, close);
+      el.appendChild(caption);
+      panel.appendChild(el);
+
+      const menu = document.createElement('button');
+      menu.type = 'button';
+      menu.textContent = info.title;
+      menu.dataset.window = String(info.number);
+      menu.addEventListener('click', () => {
+        post('/api/window', { window: info.number, shown: el.hidden }).catch(() => {});
+      });
+      $('windows-menu').appendChild(menu);
+      windows.set(info.number, { info, el, menu });
+      setWindowShown(info.number, info.shown);
+    }
+    for (const info of described.gauges) buildGauge(info, windows.get(info.window).el);
+
+    const presets = $('presets');
+    presets.textContent = '';
+    for (const p of described.presets) {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = p.title;
+      b.dataset.preset = p.name;
+      b.addEventListener('click', () => post('/api/preset', { name: p.name }).catch(() => {}));
+      presets.appendChild(b);
+    }
+    zoom();
+    const failures = $('failures');
+    failures.textContent = '';
+    if (described.failures.length === 0) failures.textContent = 'No failure bindings on this panel.';
+    for (const f of described.failures) {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = `Key ${f.key}`;
+      b.dataset.key = String(f.key);
+      b.setAttribute('aria-pressed', String(f.active));
+      b.addEventListener('click', () => {
+        const active = b.getAttribute('aria-pressed') !== 'true';
+        post('/api/failure', { key: f.key, active })
+          .then(() => b.setAttribute('aria-pressed', String(active))).catch(() => {});
+      });
+      failures.appendChild(b);
+    }
+    showSim(described.sim);
+  }
+
+  // ----------------------------------------------------------------------------------------
+  // What the server pushes
+  // ----------------------------------------------------------------------------------------
+  // The panel paint by day, and under night lighting (the gauges' pictures come lit from the
+  // server; only the paint between them is the page's).
+  const NIGHT_PAINT = 0.22;
+  function paint(background, night) {
+    if (!night) return background;
+    const n = parseInt(background.slice(1), 16);
+    const dim = (shift) => Math.round(((n >> shift) & 0xff) * NIGHT_PAINT);
+    return `rgb(${dim(16)}, ${dim(8)}, ${dim(0)})`;
+  }
+
+  function showSim(state) {
+    sim = state;
+    $('pause').textContent = sim.paused ? 'Resume' : 'Pause';
+    $('pause').setAttribute('aria-pressed', String(sim.paused));
+    $('step').disabled = !sim.paused;
+    $('speed').value = String(sim.speed);
+    $('update').textContent = `update ${sim.update}`;
+    $('night').checked = sim.night_switch;
+    document.body.classList.toggle('night', sim.night);
+    for (const w of windows.values()) w.el.style.background = paint(w.info.background, sim.night);
+  }
+
+  function hex(n) { return `0x${Number(n).toString(16)}`; }
+
+  function describeEntry(e) {
+    switch (e.kind) {
+      case 'event': return `event ${hex(e.id)} (${e.parameter})${e.effect ? ` ${e.effect}` : ''}`;
+      case 'window': return `window ${e.action} ${e.window}`;
+      case 'sound': return `sound ${e.library} ${e.resource}`;
+      case 'mouse': return `${e.action} ${e.gauge}${e.row >= 0 ? ` row ${e.row}` : ''}${e.hit === false ? ' (nothing there)' : ''}`;
+      case 'failure': return `failure ${e.key} ${e.active ? 'on' : 'off'}`;
+      case 'variable': return `variable ${e.token} = ${e.value}`;
+      case 'preset': return `state: ${e.title}`;
+      default: return JSON.stringify(e);
+    }
+  }
+
+  function addLog(entries) {
+    const log = $('log');
+    for (const e of entries) {
+      const li = document.createElement('li');
+      li.className = `log-${e.kind}`;
+      li.dataset.kind = e.kind;
+      if (e.kind === 'event') li.dataset.id = hex(e.id);
+      li.dataset.update = String(e.update);
+      const t = document.createElement('span');
+      t.className = 't';
+      t.textContent = `${e.time.toFixed(2)} s`;
+      li.append(t, describeEntry(e));
+      log.appendChild(li);
+      if (e.kind === 'sound') play(e.library, e.resource);
+    }
+    const oldest = sim.update - LOG_SPAN_S * sim.updates_per_second;
+    while (log.firstChild && Number(log.firstChild.dataset.update) < oldest) log.firstChild.remove();
+    log.scrollTop = log.scrollHeight;
+  }
+
+  function onChanges(changes) {
+    for (const g of changes.gauges || []) {
+      const shown = gauges.get(g.id);
+      if (!shown) continue;
+      shown.img.src = g.image;
+      shown.el.dataset.version = String(g.version);
+    }
+    if (changes.windows) {
+      for (const [number, shown] of Object.entries(changes.windows)) setWindowShown(Number(number), shown);
+    }
+    if (changes.sim) showSim(changes.sim);
+    if (changes.log) addLog(changes.log);
+    $('status').textContent = sim.paused ? `paused · update ${changes.update}` : `live · update ${changes.update}`;
+    $('status').classList.remove('lost');
+  }
+
+  function listen() {
+    const stream = new EventSource(`/api/stream?token=${encodeURIComponent(token)}`);
+    stream.onmessage = (message) => onChanges(JSON.parse(message.data));
+    stream.onerror = () => {
+      $('status').textContent = 'connection lost, retrying…';
+      $('status').classList.add('lost');
+    };
+  }
+
+  // ----------------------------------------------------------------------------------------
+  // The test panel
+  // ----------------------------------------------------------------------------------------
+  $('pause').addEventListener('click', () => post('/api/sim', { paused: !sim.paused }).then(showSim).catch(() => {}));
+  $('step').addEventListener('click', () => post('/api/sim', { step: 1 }).then(showSim).catch(() => {}));
+  $('speed').addEventListener('change', () => post('/api/sim', { speed: Number($('speed').value) }).then(showSim).catch(() => {}));
+  $('night').addEventListener('change', () => post('/api/sim', { night: $('night').checked }).then(showSim).catch(() => {}));
+  $('side-toggle').addEventListener('click', () => {
+    const side = $('side');
+    side.hidden = !side.hidden;
+    $('side-toggle').setAttribute('aria-expanded', String(!side.hidden));
+    zoom();
+  });
+
+  function showVar(v) {
+    $('var-result').textContent = v.known || v.value !== undefined
+      ? `variable ${v.token} = ${v.value}${v.integer ? ' (integer)' : ''}` : '';
+  }
+  $('var-read').addEventListener('click', () => {
+    const t = $('var-token').value;
+    if (!/^\d+$/.test(t)) { showError('a token is a whole number from 1'); return; }
+    get(`/api/var/${t}`).then((v) => { showVar(v); showError(''); }).catch((e) => showError(e.message));
+  });
+  $('var-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const t = Number($('var-token').value);
+    const value = Number($('var-value').value);
+    post('/api/var', { token: t, value }).then(showVar).catch(() => {});
+  });
+
+  get('/api/panel').then((described) => { build(described); listen(); })
+    .catch((e) => { $('status').textContent = `cannot load the panel: ${e.message}`; });
+})();

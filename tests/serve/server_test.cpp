@@ -1,0 +1,304 @@
+// server_test.cpp — orvik-serve over HTTP: what only the page it handed out may do, every
+// refusal with its status and message, and no file outside the page's folder.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <string>
+#include <thread>
+
+#include "serve/server.h"
+#include "serve_test.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace serve_test;
+
+constexpr const char* OWN = "own";  // stands for this server's own Host, Origin or token
+
+class ServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    session_ = test_session().release();
+    server_ = new serve::PanelServer(*session_, {.bind_address = "127.0.0.1",
+                                                 .port = 0,
+                                                 .web_dir = SERVE_WEB_DIR,
+                                                 .token = {}});
+    server_->bind();
+    thread_ = new std::thread([] { server_->listen(); });
+  }
+  static void TearDownTestSuite() {
+    server_->stop();
+    thread_->join();
+    delete thread_;
+    delete server_;
+    delete session_;
+  }
+
+  static std::string own_host() { return "127.0.0.1:" + std::to_string(server_->port()); }
+
+  static httplib::Client client() {
+    httplib::Client c("127.0.0.1", server_->port());
+    c.set_url_encode(false);  // paths go out exactly as written
+    c.set_read_timeout(10, 0);
+    return c;
+  }
+
+  // Headers for a request: nullptr leaves one out, OWN gives this server's own.
+  static httplib::Headers headers(const char* host, const char* origin, const char* token) {
+    httplib::Headers h;
+    if (host != nullptr) h.emplace("Host", host == OWN ? own_host() : std::string(host));
+    if (origin != nullptr) {
+      h.emplace("Origin", origin == OWN ? "http://" + own_host() : std::string(origin));
+    }
+    if (token != nullptr) h.emplace("X-Orvik-Token", token == OWN ? server_->token() : token);
+    return h;
+  }
+
+  static httplib::Result page_post(const std::string& path, const json& body) {
+    return client().Post(path.c_str(), headers(OWN, OWN, OWN), body.dump(), "application/json");
+  }
+
+  static serve::PanelSession* session_;
+  static serve::PanelServer* server_;
+  static std::thread* thread_;
+};
+
+serve::PanelSession* ServerTest::session_ = nullptr;
+serve::PanelServer* ServerTest::server_ = nullptr;
+std::thread* ServerTest::thread_ = nullptr;
+
+// ================================================================================================
+// Refusals
+// ================================================================================================
+
+struct Probe {
+  const char* name;
+  const char* method;
+  const char* path;
+  const char* host;
+  const char* origin;
+  const char* token;
+  const char* type;
+  std::string body;
+  int status;
+  const char* says;  // part of the error message
+};
+
+const json PRESS = {{"gauge", SWITCH}, {"action", "press"}, {"x", 40}, {"y", 40}};
+
+const Probe PROBES[] = {
+    // DNS rebinding: another name, or another port, in Host.
+    {"foreign host", "GET", "/api/panel", "evil.example:8418", nullptr, OWN, nullptr, "", 421,
+     "is not this server"},
+    {"own address, other port", "GET", "/api/panel", "127.0.0.1:1", nullptr, OWN, nullptr, "",
+     421, "is not this server"},
+    {"foreign host on a click", "POST", "/api/mouse", "attacker.example", OWN, OWN,
+     "application/json", PRESS.dump(), 421, "is not this server"},
+    // Another page's requests.
+    {"foreign origin reading", "GET", "/api/panel", OWN, "http://evil.example", OWN, nullptr, "",
+     403, "only this server's own page"},
+    {"foreign origin clicking", "POST", "/api/mouse", OWN, "http://evil.example", OWN,
+     "application/json", PRESS.dump(), 403, "only this server's own page"},
+    {"origin of another port", "POST", "/api/mouse", OWN, "http://127.0.0.1:1", OWN,
+     "application/json", PRESS.dump(), 403, "only this server's own page"},
+    {"click without origin", "POST", "/api/mouse", OWN, nullptr, OWN, "application/json",
+     PRESS.dump(), 403, "must carry the page's Origin"},
+    // The token.
+    {"click without token", "POST", "/api/mouse", OWN, OWN, nullptr, "application/json",
+     PRESS.dump(), 403, "must carry the run's token"},
+    {"click with a wrong token", "POST", "/api/mouse", OWN, OWN, "0123456789abcdef0123456789abcdef",
+     "application/json", PRESS.dump(), 403, "not this run's"},
+    {"read without token", "GET", "/api/panel", OWN, nullptr, nullptr, nullptr, "", 403,
+     "missing or wrong token"},
+    {"stream without token", "GET", "/api/stream", OWN, nullptr, nullptr, nullptr, "", 403,
+     "missing or wrong token"},
+    {"sound without token", "GET", "/api/sound/serve_fixture/1.wav", OWN, nullptr, nullptr,
+     nullptr, "", 403, "missing or wrong token"},
+    {"page without token", "GET", "/", OWN, nullptr, nullptr, nullptr, "", 403, "carries this run's token"},
+    {"page with a wrong token", "GET", "/?token=00", OWN, nullptr, nullptr, nullptr, "", 403,
+     "carries this run's token"},
+    // Bodies.
+    {"form body", "POST", "/api/mouse", OWN, OWN, OWN, "application/x-www-form-urlencoded",
+     "gauge=1", 415, "application/json"},
+    {"oversized body", "POST", "/api/mouse", OWN, OWN, OWN, "application/json",
+     std::string(serve::PanelServer::MAX_BODY_BYTES + 1, ' '), 413, "larger than"},
+    {"malformed JSON", "POST", "/api/mouse", OWN, OWN, OWN, "application/json", "{\"gauge\": 1,",
+     400, "not JSON"},
+    {"not an object", "POST", "/api/mouse", OWN, OWN, OWN, "application/json", "[1, 2]", 400,
+     "JSON object"},
+    {"missing field", "POST", "/api/mouse", OWN, OWN, OWN, "application/json",
+     json{{"gauge", SWITCH}}.dump(), 400, "missing field \"action\""},
+    {"unknown action", "POST", "/api/mouse", OWN, OWN, OWN, "application/json",
+     json{{"gauge", SWITCH}, {"action", "wiggle"}}.dump(), 400, "press, drag, hold or release"},
+    {"coordinate as text", "POST", "/api/mouse", OWN, OWN, OWN, "application/json",
+     json{{"gauge", SWITCH}, {"action", "press"}, {"x", "4"}, {"y", 4}}.dump(), 400,
+     "whole number"},
+    // Unknown things and values out of range.
+    {"unknown gauge", "POST", "/api/mouse", OWN, OWN, OWN, "application/json",
+     json{{"gauge", 99}, {"action", "press"}, {"x", 1}, {"y", 1}}.dump(), 404, "no gauge 99"},
+    {"point right of the gauge", "POST", "/api/mouse", OWN, OWN, OWN, "application/json",
+     json{{"gauge", SWITCH}, {"action", "press"}, {"x", 100000}, {"y", 4}}.dump(), 422,
+     "field \"x\""},
+    {"point above the gauge", "POST", "/api/mouse", OWN, OWN, OWN, "application/json",
+     json{{"gauge", SWITCH}, {"action", "press"}, {"x", 4}, {"y", -1}}.dump(), 422, "field \"y\""},
+    {"drag with nothing held", "POST", "/api/mouse", OWN, OWN, OWN, "application/json",
+     json{{"gauge", SWITCH}, {"action", "drag"}, {"x", 4}, {"y", 4}}.dump(), 409,
+     "is held for a drag"},
+    {"unknown window", "POST", "/api/window", OWN, OWN, OWN, "application/json",
+     json{{"window", 77}, {"shown", true}}.dump(), 404, "no window 77"},
+    {"unknown failure key", "POST", "/api/failure", OWN, OWN, OWN, "application/json",
+     json{{"key", 4242}, {"active", true}}.dump(), 404, "failure key 4242"},
+    {"speed out of range", "POST", "/api/sim", OWN, OWN, OWN, "application/json",
+     json{{"speed", 5}}.dump(), 422, "outside 0.25 .. 4"},
+    {"unknown sim field", "POST", "/api/sim", OWN, OWN, OWN, "application/json",
+     json{{"warp", 5}}.dump(), 400, "unknown field"},
+    {"unknown preset", "POST", "/api/preset", OWN, OWN, OWN, "application/json",
+     json{{"name", "loop"}}.dump(), 404, "no preset"},
+    {"variable token 0", "POST", "/api/var", OWN, OWN, OWN, "application/json",
+     json{{"token", 0}, {"value", 1}}.dump(), 422, "field \"token\""},
+    {"variable token over 32 bits", "GET", "/api/var/4294967296", OWN, nullptr, OWN, nullptr, "",
+     422, "over 4294967295"},
+    {"unknown sound library", "GET", "/api/sound/Nonesuch/1.wav", OWN, nullptr, OWN, nullptr, "",
+     404, "no library"},
+    {"unknown sound id", "GET", "/api/sound/serve_fixture/999.wav", OWN, nullptr, OWN, nullptr,
+     "", 404, "no sound 999"},
+    {"unknown request", "POST", "/api/launch", OWN, OWN, OWN, "application/json", "{}", 404,
+     "nothing is served"},
+    {"other method", "PUT", "/api/mouse", OWN, OWN, OWN, "application/json", PRESS.dump(), 405,
+     "not served"},
+};
+
+void PrintTo(const Probe& p, std::ostream* out) { *out << p.name; }
+
+class Refusal : public ServerTest, public ::testing::WithParamInterface<Probe> {};
+
+TEST_P(Refusal, IsAnsweredWithItsStatusAndAMessage) {
+  const Probe& p = GetParam();
+  httplib::Client c = client();
+  const httplib::Headers h = headers(p.host, p.origin, p.token);
+  const std::string method = p.method;
+  httplib::Result r = method == "GET"    ? c.Get(p.path, h)
+                      : method == "POST" ? c.Post(p.path, h, p.body, p.type)
+                                         : c.Put(p.path, h, p.body, p.type);
+  ASSERT_TRUE(r) << httplib::to_string(r.error());
+  EXPECT_EQ(r->status, p.status) << r->body;
+  const bool page = p.path[1] == '\0' || p.path[1] == '?';  // "/" answers in HTML
+  EXPECT_EQ(r->get_header_value("Content-Type"),
+            page ? "text/html; charset=utf-8" : "application/json");
+  const std::string message =
+      r->get_header_value("Content-Type") == "application/json"
+          ? json::parse(r->body).value("error", std::string())
+          : r->body;
+  EXPECT_NE(message.find(p.says), std::string::npos) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, Refusal, ::testing::ValuesIn(PROBES),
+                         [](const ::testing::TestParamInfo<Probe>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
+
+TEST_F(ServerTest, ARefusedClickReachesNoGauge) {
+  const std::size_t before = session_->log()["log"].size();
+  client().Post("/api/mouse", headers(OWN, "http://evil.example", OWN), PRESS.dump(),
+                "application/json");
+  client().Post("/api/mouse", headers(OWN, OWN, nullptr), PRESS.dump(), "application/json");
+  EXPECT_EQ(session_->log()["log"].size(), before);
+}
+
+// ================================================================================================
+// Files
+// ================================================================================================
+
+TEST_F(ServerTest, NoPathReachesAFileOutsideThePageFolder) {
+  const char* paths[] = {
+      "/../CMakeLists.txt",
+      "/../../../../etc/passwd",
+      "/%2e%2e/%2e%2e/CMakeLists.txt",
+      "/..%2f..%2fCMakeLists.txt",
+      "/%2e%2e%2fserver.cpp",
+      "/panel.js/../../session.cpp",
+      "//etc/passwd",
+      "/web/../../README.md",
+      "/.%2e/README.md",
+      "/index.html",  // only through "/" with the token
+      "/panel.js%00.html",
+      "/server.cpp",
+      "/..",
+  };
+  for (const char* path : paths) {
+    const auto r = client().Get(path, headers(OWN, nullptr, OWN));
+    ASSERT_TRUE(r) << path;
+    EXPECT_GE(r->status, 400) << path;
+    EXPECT_LT(r->status, 500) << path;
+    EXPECT_EQ(r->body.find("cmake_minimum_required"), std::string::npos) << path;
+    EXPECT_EQ(r->body.find("root:"), std::string::npos) << path;
+    EXPECT_EQ(r->body.find("#include"), std::string::npos) << path;
+  }
+}
+
+TEST_F(ServerTest, ThePageComesWithTheTokenAndItsFilesWithTheirTypes) {
+  const auto page =
+      client().Get(("/?token=" + server_->token()).c_str(), headers(OWN, nullptr, nullptr));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("content=\"" + server_->token() + "\""), std::string::npos);
+  EXPECT_EQ(page->get_header_value("X-Frame-Options"), "DENY");
+  EXPECT_NE(page->get_header_value("Content-Security-Policy").find("frame-ancestors 'none'"),
+            std::string::npos);
+
+  const auto script = client().Get("/panel.js", headers(OWN, nullptr, nullptr));
+  ASSERT_TRUE(script);
+  EXPECT_EQ(script->status, 200);
+  EXPECT_EQ(script->get_header_value("Content-Type").rfind("text/javascript", 0), 0u);
+}
+
+TEST_F(ServerTest, LocalhostIsThisServerToo) {
+  const std::string host = "localhost:" + std::to_string(server_->port());
+  const auto r = client().Get("/api/panel", headers(host.c_str(), nullptr, OWN));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+}
+
+// ================================================================================================
+// The page's own requests
+// ================================================================================================
+
+TEST_F(ServerTest, ThePageClicksReadsAndFetchesSounds) {
+  const auto click = page_post("/api/mouse", PRESS);
+  ASSERT_TRUE(click);
+  EXPECT_EQ(click->status, 200) << click->body;
+  EXPECT_TRUE(json::parse(click->body)["handler"].get<bool>());
+
+  const auto sound = client().Get("/api/sound/serve_fixture/1.wav", headers(OWN, nullptr, OWN));
+  ASSERT_TRUE(sound);
+  EXPECT_EQ(sound->status, 200);
+  EXPECT_EQ(sound->get_header_value("Content-Type"), "audio/wav");
+  EXPECT_EQ(sound->body.substr(0, 4), "RIFF");
+
+  const auto var = client().Get(("/api/var/74?token=" + server_->token()).c_str(),
+                                headers(OWN, nullptr, nullptr));
+  ASSERT_TRUE(var);
+  EXPECT_EQ(json::parse(var->body)["value"], 1500.0);
+}
+
+TEST_F(ServerTest, TheEventStreamSendsThePanelsPictures) {
+  httplib::Client c = client();
+  std::string received;
+  c.Get(("/api/stream?token=" + server_->token()).c_str(), headers(OWN, nullptr, nullptr),
+        [&](const char* data, std::size_t length) {
+          received.append(data, length);
+          return received.find("\n\n") == std::string::npos;  // one event is enough
+        });
+  ASSERT_EQ(received.rfind("data: ", 0), 0u) << received.substr(0, 200);
+  const json first = json::parse(received.substr(6, received.find("\n\n") - 6));
+  EXPECT_EQ(first["gauges"].size(), 4u);
+  EXPECT_EQ(first["gauges"][0]["image"].get<std::string>().rfind("data:image/png;base64,", 0), 0u);
+}
+
+}  // namespace

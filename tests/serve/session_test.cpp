@@ -1,0 +1,292 @@
+// session_test.cpp — the live panel behind the page: clicks, held knobs, drags, window
+// buttons, sounds, what a page is sent, and the tester's controls.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "serve_test.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace serve_test;
+using serve::PageCursor;
+using serve::PanelSession;
+using serve::RequestError;
+
+json press(uint32_t gauge, int32_t x, int32_t y) {
+  return {{"gauge", gauge}, {"action", "press"}, {"x", x}, {"y", y}};
+}
+json drag(uint32_t gauge, int32_t x, int32_t y) {
+  return {{"gauge", gauge}, {"action", "drag"}, {"x", x}, {"y", y}};
+}
+json action(uint32_t gauge, const char* name) { return {{"gauge", gauge}, {"action", name}}; }
+
+// The log's entries of one kind (and event id, for events).
+std::vector<json> entries(PanelSession& session, const std::string& kind, uint32_t id = 0) {
+  std::vector<json> out;
+  const json log = session.log();
+  for (const json& e : log["log"]) {
+    if (e["kind"] == kind && (id == 0 || e["id"] == id)) out.push_back(e);
+  }
+  return out;
+}
+
+int status_of(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const RequestError& e) {
+    return e.status;
+  }
+  return 200;
+}
+
+// Gauge ids whose pictures a page is sent next.
+std::set<uint32_t> sent_gauges(PanelSession& session, PageCursor& cursor) {
+  std::set<uint32_t> ids;
+  const json changes = session.next_changes(cursor, std::chrono::milliseconds(0));
+  if (changes.is_object() && changes.contains("gauges")) {
+    for (const json& g : changes["gauges"]) ids.insert(g["id"].get<uint32_t>());
+  }
+  return ids;
+}
+
+class SessionTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<PanelSession> session = test_session();
+};
+
+// ================================================================================================
+// Mouse areas as boxes
+// ================================================================================================
+
+TEST(MouseAreas, ChildBoxesSitInTheirParentsAndTakeTheInnermostTooltip) {
+  const MouseRect rows[] = {
+      {MOUSE_ROW_PARENT, 0, 0, 0, 0, CURSOR_NONE, 0xab00, 0, 0, nullptr, 0},
+      {MOUSE_ROW_PARENT, 40, 60, 100, 50, CURSOR_NONE, 0xab01, 0, 0, nullptr, 0},
+      {MOUSE_ROW_CHILD, 5, 6, 10, 20, CURSOR_UP, 0, MOUSE_CLICK | MOUSE_REPEAT, 0x10001, nullptr, 0},
+      {MOUSE_ROW_END_PARENT, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0},
+      {MOUSE_ROW_PARENT, 10, 10, 30, 30, CURSOR_NONE, 0, 0, 0, nullptr, 0},
+      {MOUSE_ROW_CHILD, 1, 2, 3, 4, CURSOR_PUSH, 0, MOUSE_CLICK, 0x10002, nullptr, 0},
+      {MOUSE_ROW_END_PARENT, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0},
+      {MOUSE_ROW_END_PARENT, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0},
+  };
+  const auto areas = serve::mouse_areas(rows, std::size(rows), 300, 200);
+  ASSERT_EQ(areas.size(), 4u);  // two tooltip parents, two children
+  EXPECT_EQ(areas[0].row, 0);
+  EXPECT_EQ(areas[0].w, 300) << "the whole-gauge parent covers the gauge";
+  EXPECT_EQ(areas[0].h, 200);
+  EXPECT_FALSE(areas[0].child);
+  EXPECT_EQ(areas[2].row, 2);
+  EXPECT_EQ(areas[2].x, 45);
+  EXPECT_EQ(areas[2].y, 66);
+  EXPECT_EQ(areas[2].help_id, 0xab01u) << "the innermost parent's tooltip";
+  EXPECT_EQ(areas[2].flags, MOUSE_CLICK | MOUSE_REPEAT);
+  EXPECT_EQ(areas[3].x, 11);
+  EXPECT_EQ(areas[3].y, 12);
+  EXPECT_EQ(areas[3].help_id, 0xab00u) << "a parent without help passes the outer one on";
+}
+
+// ================================================================================================
+// Clicks, holds and drags
+// ================================================================================================
+
+TEST_F(SessionTest, AClickReachesTheSwitchHandlerSendsItsEventAndPlaysItsSound) {
+  const json r = session->mouse(press(SWITCH, 40, 40));
+  EXPECT_TRUE(r["hit"].get<bool>());
+  EXPECT_TRUE(r["handler"].get<bool>());
+  EXPECT_EQ(r["tooltip"], "Panel lights switch");
+  EXPECT_FALSE(r["held"].get<bool>()) << "a row without the repeat flag is not held";
+
+  const auto events = entries(*session, "event", SWITCH_EVENT);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["parameter"], 1);
+  const auto sounds = entries(*session, "sound");
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_EQ(sounds[0]["library"], "serve_fixture");
+  EXPECT_EQ(sounds[0]["resource"], 1);
+  EXPECT_EQ(session->wave("serve_fixture", 1).substr(0, 4), "RIFF");
+}
+
+TEST_F(SessionTest, AClickOutsideEveryRowReachesNothing) {
+  const json r = session->mouse(press(SWITCH, 2, 2));
+  EXPECT_FALSE(r["hit"].get<bool>());
+  EXPECT_TRUE(entries(*session, "event").empty());
+}
+
+TEST_F(SessionTest, AHeldKnobRepeatsAfterTheDelayAtASteadyRateUntilReleased) {
+  session->mouse(press(ALTIMETER, KNOB_UP_X, KNOB_UP_Y));
+  std::vector<uint64_t> at;  // updates at which the event went out
+  for (int i = 0; i < 20; ++i) {
+    session->mouse(action(ALTIMETER, "hold"));
+    session->advance();
+  }
+  for (const json& e : entries(*session, "event", BARO_UP_EVENT)) at.push_back(e["update"]);
+  // The click, then a repeat 8, 10, ..., 18 updates after it.
+  ASSERT_EQ(at.size(), 7u);
+  EXPECT_EQ(at[1] - at[0], static_cast<uint64_t>(PanelSession::REPEAT_DELAY_UPDATES));
+  for (std::size_t i = 2; i < at.size(); ++i) {
+    EXPECT_EQ(at[i] - at[i - 1], static_cast<uint64_t>(PanelSession::REPEAT_PERIOD_UPDATES));
+  }
+
+  EXPECT_TRUE(session->mouse(action(ALTIMETER, "release"))["released"].get<bool>());
+  session->advance(10);
+  EXPECT_EQ(entries(*session, "event", BARO_UP_EVENT).size(), 7u) << "no repeat after release";
+}
+
+TEST_F(SessionTest, AHeldKnobThatThePageStopsConfirmingIsLetGo) {
+  session->mouse(press(ALTIMETER, KNOB_UP_X, KNOB_UP_Y));
+  std::this_thread::sleep_for(std::chrono::duration<double>(PanelSession::HOLD_LEASE_S + 0.2));
+  session->advance(PanelSession::REPEAT_DELAY_UPDATES + 4);
+  EXPECT_EQ(entries(*session, "event", BARO_UP_EVENT).size(), 1u);
+  EXPECT_EQ(status_of([&] { session->mouse(action(ALTIMETER, "hold")); }), 409);
+}
+
+TEST_F(SessionTest, ADragFollowsThePointerWithTheDragFlagAndStaysOnItsLever) {
+  EXPECT_EQ(status_of([&] { session->mouse(press(LEVER, LEVER_X, LEVER_TOP_Y)); }), 409)
+      << "the lever's window is hidden";
+  session->set_window({{"window", THROTTLE_WINDOW}, {"shown", true}});
+
+  struct Step {
+    const char* what;
+    json request;
+    uint32_t flags;
+    uint32_t position;
+  };
+  const Step steps[] = {
+      {"press at the bottom", press(LEVER, LEVER_X, LEVER_TOP_Y + LEVER_TRAVEL - 1), MOUSE_CLICK, 0},
+      {"drag to the top", drag(LEVER, LEVER_X, LEVER_TOP_Y), MOUSE_DRAG, 16384},
+      {"drag to mid-travel", drag(LEVER, LEVER_X, LEVER_TOP_Y + 69), MOUSE_DRAG, 8250},
+      {"drag far above the gauge", drag(LEVER, LEVER_X, -500), MOUSE_DRAG, 16384},
+      {"drag off to the side, low", drag(LEVER, 900, 900), MOUSE_DRAG, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const std::size_t before = entries(*session, "event", LEVER_EVENT).size();
+    const json r = session->mouse(step.request);
+    EXPECT_TRUE(r["handler"].get<bool>());
+    const auto flags = entries(*session, "event", FLAGS_EVENT);
+    const auto levers = entries(*session, "event", LEVER_EVENT);
+    ASSERT_EQ(levers.size(), before + 1);
+    EXPECT_EQ(flags.back()["parameter"], step.flags);
+    EXPECT_EQ(levers.back()["parameter"], step.position);
+  }
+  session->mouse(action(LEVER, "release"));
+  EXPECT_EQ(status_of([&] { session->mouse(drag(LEVER, LEVER_X, LEVER_TOP_Y)); }), 409)
+      << "no drag after the release";
+}
+
+TEST_F(SessionTest, AWindowButtonOpensItsWindowInThePage) {
+  PageCursor cursor;
+  session->next_changes(cursor, std::chrono::milliseconds(0));
+  session->mouse(press(BUTTON, 8, 8));
+  const json changes = session->next_changes(cursor, std::chrono::milliseconds(0));
+  ASSERT_TRUE(changes.contains("windows"));
+  EXPECT_EQ(changes["windows"]["10"], true);
+  const auto windows = entries(*session, "window");
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0]["action"], "toggle");
+  EXPECT_EQ(windows[0]["window"], THROTTLE_WINDOW);
+}
+
+// ================================================================================================
+// What a page is sent
+// ================================================================================================
+
+TEST_F(SessionTest, APageIsSentEveryPictureOnceThenOnlyThoseThatChanged) {
+  PageCursor cursor;
+  EXPECT_EQ(sent_gauges(*session, cursor), (std::set<uint32_t>{ALTIMETER, SWITCH, BUTTON, LEVER}));
+  session->advance(3);
+  EXPECT_TRUE(sent_gauges(*session, cursor).empty()) << "nothing moved";
+
+  session->mouse(press(SWITCH, 40, 40));
+  session->advance();
+  EXPECT_EQ(sent_gauges(*session, cursor), std::set<uint32_t>{SWITCH});
+  const std::string png = session->picture_bytes(SWITCH);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+
+  PageCursor late;  // a page that opens now gets everything
+  EXPECT_EQ(sent_gauges(*session, late).size(), 4u);
+}
+
+TEST_F(SessionTest, NightLightingRedrawsTheShownGaugesFromTheSwitchOrThePanelLights) {
+  PageCursor cursor;
+  sent_gauges(*session, cursor);
+  session->set_sim({{"night", true}});
+  session->advance();
+  json changes = session->next_changes(cursor, std::chrono::milliseconds(0));
+  EXPECT_TRUE(changes["sim"]["night"].get<bool>());
+  std::set<uint32_t> sent;
+  for (const json& g : changes["gauges"]) sent.insert(g["id"].get<uint32_t>());
+  EXPECT_EQ(sent, (std::set<uint32_t>{ALTIMETER, SWITCH, BUTTON}));
+  session->set_window({{"window", THROTTLE_WINDOW}, {"shown", true}});
+  session->advance();
+  EXPECT_EQ(sent_gauges(*session, cursor), std::set<uint32_t>{LEVER})
+      << "a hidden window's gauges are drawn when it is shown";
+
+  session->set_sim({{"night", false}});
+  session->set_var({{"token", PanelSession::PANEL_LIGHTS_TOKEN}, {"value", 1}});
+  session->advance();
+  changes = session->next_changes(cursor, std::chrono::milliseconds(0));
+  EXPECT_TRUE(changes["sim"]["night"].get<bool>()) << "the panel-lights switch lights the panel";
+  EXPECT_TRUE(changes["sim"]["panel_lights"].get<bool>());
+}
+
+TEST_F(SessionTest, AWaitingPageIsWokenByAChangeAndReleasedByStop) {
+  PageCursor cursor;
+  session->next_changes(cursor, std::chrono::milliseconds(0));
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    session->advance();
+  });
+  EXPECT_TRUE(session->next_changes(cursor, std::chrono::seconds(10)).is_object());
+  later.join();
+  session->stop_waiting();
+  EXPECT_TRUE(session->next_changes(cursor, std::chrono::seconds(10)).is_null());
+}
+
+// ================================================================================================
+// The tester's controls
+// ================================================================================================
+
+TEST_F(SessionTest, SimulationPausesStepsAndTakesSpeedsFromAQuarterToFour) {
+  const uint64_t start = session->update_count();
+  session->set_sim({{"paused", true}, {"step", 3}});
+  EXPECT_EQ(session->update_count(), start + 3);
+  EXPECT_TRUE(session->describe()["sim"]["paused"].get<bool>());
+  for (double speed : {0.25, 1.0, 4.0}) {
+    EXPECT_EQ(session->set_sim({{"speed", speed}})["speed"], speed);
+  }
+  for (double speed : {0.24, 4.01, -1.0}) {
+    EXPECT_EQ(status_of([&] { session->set_sim({{"speed", speed}}); }), 422) << speed;
+  }
+  EXPECT_EQ(status_of([&] { session->set_sim({{"speed", 8}, {"paused", false}}); }), 422);
+  EXPECT_TRUE(session->describe()["sim"]["paused"].get<bool>())
+      << "a refused request changes nothing";
+}
+
+TEST_F(SessionTest, PresetsVariablesAndFailuresChangeTheSimulator) {
+  session->apply_preset({{"name", "cruise"}});
+  EXPECT_EQ(session->get_var(74)["value"], 17000.0);
+  session->apply_preset({{"name", "cold_and_dark"}});
+  EXPECT_EQ(session->get_var(755)["value"], 0.0);
+  EXPECT_EQ(session->get_var(279)["integer"], true);
+
+  session->set_var({{"token", 75}, {"value", 1020.5}});
+  EXPECT_EQ(session->get_var(75)["value"], 1020.5);
+  EXPECT_EQ(status_of([&] { session->set_var({{"token", 279}, {"value", 1.5}}); }), 422)
+      << "an integer variable takes whole numbers";
+  EXPECT_EQ(status_of([&] { session->get_var(0); }), 422);
+
+  const json failures = session->describe()["failures"];
+  ASSERT_FALSE(failures.empty()) << "the altimeter's elements carry failure bindings";
+  const uint32_t key = failures[0]["key"];
+  session->set_failure({{"key", key}, {"active", true}});
+  EXPECT_TRUE(session->describe()["failures"][0]["active"].get<bool>());
+  EXPECT_EQ(status_of([&] { session->set_failure({{"key", 999}, {"active", true}}); }), 404);
+}
+
+}  // namespace
