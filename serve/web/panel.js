@@ -302,6 +302,8 @@
     return `rgb(${dim(16)}, ${dim(8)}, ${dim(0)})`;
   }
 
+  let nightRequests = 0;  // night-switch requests on their way to the server
+
   function showSim(state) {
     sim = state;
     $('pause').textContent = sim.paused ? 'Resume' : 'Pause';
@@ -309,7 +311,8 @@
     $('step').disabled = !sim.paused;
     $('speed').value = String(sim.speed);
     $('update').textContent = `update ${sim.update}`;
-    $('night').checked = sim.night_switch;
+    // A night switch the pilot has just flipped keeps its place until the server has taken it.
+    if (nightRequests === 0) $('night').checked = sim.night_switch;
     document.body.classList.toggle('night', sim.night);
     for (const w of windows.values()) w.el.style.background = paint(w.info.background, sim.night);
   }
@@ -380,7 +383,12 @@
   $('pause').addEventListener('click', () => post('/api/sim', { paused: !sim.paused }).then(showSim).catch(() => {}));
   $('step').addEventListener('click', () => post('/api/sim', { step: 1 }).then(showSim).catch(() => {}));
   $('speed').addEventListener('change', () => post('/api/sim', { speed: Number($('speed').value) }).then(showSim).catch(() => {}));
-  $('night').addEventListener('change', () => post('/api/sim', { night: $('night').checked }).then(showSim).catch(() => {}));
+  $('night').addEventListener('change', () => {
+    nightRequests += 1;
+    post('/api/sim', { night: $('night').checked })
+      .then((state) => { nightRequests -= 1; showSim(state); })
+      .catch(() => { nightRequests -= 1; });
+  });
   $('side-toggle').addEventListener('click', () => {
     const side = $('side');
     side.hidden = !side.hidden;
