@@ -3,8 +3,9 @@
 //
 //   build/x86_64/bin/host_update_bench [--plugins DIR] [Google Benchmark options]
 //
-// Loads every gauge library of the plugins directory, installs every gauge and runs one update
-// so that every gauge is attached. Then it times
+// Loads every gauge library of the plugins directory, installs every gauge as orvik-panel does
+// (the re-targeted engine gauges of Orvik_Engine twice, for engines 1 and 2) and runs one
+// update so that every gauge is attached. Then it times
 //   HostUpdate       one PanelHost::update() of every installed gauge;
 //   DirectCallbacks  the same element callbacks, and the gauge callbacks with NOTIFY_UPDATE,
 //                    called straight on the installed copies, in the same order;
@@ -25,6 +26,20 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Orvik_Engine's gauges re-targeted by their parameter string, installed for engines 1 and 2.
+const char* const ENGINE_GAUGES[] = {
+    "Torque", "T5_Temp", "Gas Generator RPM", "Propeller RPM", "Oil_Temp", "Fuel_Flow",
+    "Hydr_Press_Indicator", "Brakes_Press_Indicator", "Amp_Volt_Meter", "Starter_Switch",
+    "Annunciator_Starter"};
+
+bool is_engine_gauge(const char* library, const char* gauge) {
+  if (std::strcmp(library, "Orvik_Engine") != 0) return false;
+  for (const char* name : ENGINE_GAUGES) {
+    if (std::strcmp(name, gauge) == 0) return true;
+  }
+  return false;
+}
 
 // One callback the update makes: an element callback with its element, or a gauge callback
 // with its header.
@@ -134,8 +149,14 @@ int main(int argc, char** argv) {
       }
       host::Module& module = panel.load(file);
       for (const GaugeHeader* header : module.gauge_table()) {
-        panel.install(module, header->name);
-        ++gauge_count;
+        if (is_engine_gauge(library, header->name)) {
+          panel.install(module, header->name, std::string("1"));
+          panel.install(module, header->name, std::string("2"));
+          gauge_count += 2;
+        } else {
+          panel.install(module, header->name);
+          ++gauge_count;
+        }
       }
     }
     if (gauge_count == 0) {

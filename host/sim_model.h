@@ -25,6 +25,7 @@ class SimVars;
 // Slow quantities the model moves at each update, toward what the events commanded.
 struct SimMotion {
   double flap_target = 0;  // the flap lever's detent, 0 .. 1 of the lever's range
+  bool flap_commanded = false;  // a flap event came: the flap position follows flap_target
 };
 
 // What the simulator does with one event: `apply` changes the variable store (and the

@@ -5,10 +5,11 @@
 //
 // Loads Orvik_Instr.so, Orvik_Engine.so and Window_Buttons.so from DIR (default: the plugins/
 // directory beside this program's bin/ directory; a library not found there is skipped with a
-// note), installs every gauge of each library's gauge table with no parameter string, runs N
-// panel updates (default 100) and prints one table per library: a row per gauge with its
-// elements by kind and its mouse areas (the clickable child rows of its mouse list), a total
-// row, and the callbacks the host called into the library.
+// note), installs every gauge of each library's gauge table with no parameter string (the
+// engine gauges twice, with "1" and "2", for the two engines), runs N panel updates (default
+// 100) with the stand-in simulator answering the gauges' events, and prints one table per
+// library: a row per gauge with its elements by kind and its mouse areas (the clickable child
+// rows of its mouse list), a total row, and the callbacks the host called into the library.
 //
 // Exit status: 0 when every library loaded and every gauge installed, 1 when the host refused
 // something (the message names the file and gauge), 2 for a bad command line.
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "host/panel_host.h"
+#include "host/sim_model.h"
 
 namespace {
 
@@ -36,6 +38,22 @@ constexpr const char* PROGRAM = "orvik-panel";
 
 // The panel's gauge libraries, in load order.
 constexpr std::array<const char*, 3> LIBRARIES = {"Orvik_Instr", "Orvik_Engine", "Window_Buttons"};
+
+// Gauges of Orvik_Engine described once and re-targeted by their parameter string: the panel
+// shows each for engine 1 and engine 2.
+constexpr std::array<std::string_view, 11> ENGINE_GAUGES = {
+    "Torque", "T5_Temp", "Gas Generator RPM", "Propeller RPM", "Oil_Temp", "Fuel_Flow",
+    "Hydr_Press_Indicator", "Brakes_Press_Indicator", "Amp_Volt_Meter", "Starter_Switch",
+    "Annunciator_Starter"};
+
+// The parameter strings a gauge is installed with: one instance each.
+std::vector<std::optional<std::string>> instances_of(std::string_view library, std::string_view gauge) {
+  if (library == "Orvik_Engine" &&
+      std::find(ENGINE_GAUGES.begin(), ENGINE_GAUGES.end(), gauge) != ENGINE_GAUGES.end()) {
+    return {"1", "2"};
+  }
+  return {std::nullopt};
+}
 
 constexpr std::array<const char*, ELEMENT_KIND_COUNT> KIND_NAMES = {
     "Static", "Needle", "String", "Slider", "Icon", "Moving", "Sprite"};
@@ -126,6 +144,7 @@ struct GaugeCounts {
 GaugeCounts count(host::Gauge& gauge) {
   GaugeCounts counts;
   counts.name = gauge.name();
+  if (gauge.parameters()) counts.name += " (" + *gauge.parameters() + ")";
   for (const GaugeElement* element : gauge.elements()) {
     if (element->kind < ELEMENT_KIND_COUNT) {
       ++counts.kinds[element->kind];
@@ -177,6 +196,7 @@ int run(const Options& options, const fs::path& plugin_dir) {
   }
 
   host::PanelHost panel;
+  host::SimModel sim(panel);  // the simulator answers the events the gauges send
   bool refused = false;
   std::vector<std::pair<host::Module*, std::vector<host::Gauge*>>> loaded;
 
@@ -203,12 +223,14 @@ int run(const Options& options, const fs::path& plugin_dir) {
         refused = true;
         continue;
       }
-      try {
-        gauges.push_back(&panel.install(*module, table[i]->name));
-      } catch (const host::HostError& e) {
-        std::fprintf(stderr, "%s: %s: gauge '%s': %s\n", PROGRAM, file.string().c_str(),
-                     table[i]->name, e.what());
-        refused = true;
+      for (const std::optional<std::string>& parameters : instances_of(library, table[i]->name)) {
+        try {
+          gauges.push_back(&panel.install(*module, table[i]->name, parameters));
+        } catch (const host::HostError& e) {
+          std::fprintf(stderr, "%s: %s: gauge '%s': %s\n", PROGRAM, file.string().c_str(),
+                       table[i]->name, e.what());
+          refused = true;
+        }
       }
     }
     loaded.emplace_back(module, std::move(gauges));

@@ -81,6 +81,10 @@ constexpr uint32_t NEEDLE_VAR = 0x3c, NEEDLE_TABLE = 0x70, NEEDLE_COUNT = 0x74,
 // CalibrationPoint, 24 bytes
 constexpr uint32_t CAL_SIZE = 24, CAL_X = 0x00, CAL_Y = 0x04, CAL_VALUE = 0x08, CAL_ANGLE = 0x10;
 
+// Slider
+constexpr uint32_t SLIDER_VAR_X = 0x3c, SLIDER_SCALE_X = 0x5c, SLIDER_VAR_Y = 0x68,
+                   SLIDER_SCALE_Y = 0x88, SLIDER_CALLBACK_X = 0xa8, SLIDER_CALLBACK_Y = 0xac;
+
 // Icon
 constexpr uint32_t ICON_VAR = 0x3c, ICON_FACTOR = 0x64, ICON_COUNT = 0x70, ICON_CALLBACK = 0x84;
 
@@ -96,6 +100,13 @@ constexpr uint32_t FB_SIZE = 8, FB_KEY = 0x00, FB_ACTION = 0x04;
 constexpr uint32_t MR_SIZE = 44, MR_KIND = 0x00, MR_X = 0x04, MR_Y = 0x08, MR_W = 0x0c,
                    MR_H = 0x10, MR_CURSOR = 0x14, MR_HELP = 0x18, MR_FLAGS = 0x1c,
                    MR_EVENT = 0x20, MR_HANDLER = 0x24, MR_RESERVED = 0x28;
+
+// Element sizes by kind
+constexpr uint32_t STATIC_SIZE = 96, NEEDLE_SIZE = 236, STRING_SIZE = 324, SLIDER_SIZE = 192,
+                   ICON_SIZE = 140, MOVING_SIZE = 268, SPRITE_SIZE = 352;
+
+// Host service table slots, by byte offset
+constexpr uint32_t SERVICE_SEND_EVENT = 0x90, SERVICE_READ_VAR = 0xa0, SERVICE_TABLE_SIZE = 0xbc;
 
 // ImportTable
 constexpr uint32_t IMPORT_FIXED0 = 0x00, IMPORT_SERVICES = 0x04, IMPORT_SIZE = 16;

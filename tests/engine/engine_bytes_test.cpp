@@ -1,0 +1,746 @@
+// engine_bytes_test.cpp — Orvik_Engine's engine, fuel and control gauges as the panel host
+// sees them: bytes at fixed offsets in the built 32-bit library, and their callbacks and mouse
+// handlers called by address with a service table of the test's own.
+//
+// The library is opened directly, `Linkage` looked up by name, and every record reached from
+// it is read with memcpy at the offsets of the host's record layout — deliberately without the
+// record structs, so that a wrong field order, a wrong packing or a widened field in those
+// structs shows up here as a wrong value. Only the 32-bit build has the host's layout; the
+// 64-bit build reports the test as skipped.
+#include <gtest/gtest.h>
+
+#if defined(__i386__)
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/raw_record.h"
+
+namespace {
+
+using namespace raw;
+
+// ------------------------------------------------------------------------------------------------
+// What the gauges hold
+// ------------------------------------------------------------------------------------------------
+
+enum Kind : uint32_t { STATIC = 0, NEEDLE = 1, SLIDER = 3, ICON = 4, MOVING = 5 };
+
+struct Cal {
+  int32_t x, y;
+  double value;
+};
+
+// One element in tree order. `token`: the Needle or Icon variable, the Slider's vertical one.
+struct Element {
+  Kind kind;
+  int32_t bitmap;
+  int32_t x, y;
+  int32_t pivot_x = 0, pivot_y = 0;
+  uint32_t flags = 0;
+  uint32_t failure_key = 0, failure_action = 0;  // key 0: no binding
+  uint32_t token = 0;
+  std::vector<Cal> table = {};
+  double scale_y = 0;
+  uint32_t icon_count = 0;
+  bool callback = false;
+  double x_start = 0, x_end = 0, y_start = 0, y_end = 0;
+};
+
+Element face(int32_t bitmap, uint32_t flags = 0x4003) { return {STATIC, bitmap, 0, 0, 0, 0, flags}; }
+Element bezel(int32_t bitmap) { return {STATIC, bitmap, 0, 0, 0, 0, 0x3}; }
+
+Element needle(int32_t bitmap, int32_t x, int32_t y, int32_t px, int32_t py, uint32_t key,
+               uint32_t action, uint32_t token, std::vector<Cal> table) {
+  Element e{NEEDLE, bitmap, x, y, px, py, 0x4083, key, action, token};
+  e.table = std::move(table);
+  return e;
+}
+
+Element lever(int32_t bitmap, int32_t x, int32_t y, uint32_t token, double scale) {
+  Element e{SLIDER, bitmap, x, y, 0, 0, 0x3, 0, 0, token};
+  e.scale_y = scale;
+  return e;
+}
+
+Element picture(int32_t bitmap, int32_t x, int32_t y, uint32_t flags, uint32_t key,
+                uint32_t action, uint32_t token, uint32_t count) {
+  Element e{ICON, bitmap, x, y, 0, 0, flags, key, action, token};
+  e.icon_count = count;
+  e.callback = true;
+  return e;
+}
+
+// A fuel counter drum of place value P: x range P / 0.1, y range 10 P / 0.
+Element drum(int32_t x, double place) {
+  Element e{MOVING, 1170, x, 39, 0, 0, 0x4083};
+  e.callback = true;
+  e.x_start = place;
+  e.x_end = 0.1;
+  e.y_start = 10 * place;
+  return e;
+}
+
+struct Mouse {
+  uint32_t kind;
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  int32_t cursor = 0;
+  uint32_t help = 0;
+  uint32_t flags = 0;
+  uint32_t event = 0;
+  bool handler = false;
+};
+
+const Mouse END_PARENT = {3};
+
+std::vector<Mouse> tooltip_only(uint32_t help) { return {{1, 0, 0, 0, 0, -1, help}, END_PARENT}; }
+
+std::vector<Mouse> two_halves(int32_t half_w, int32_t h, uint32_t left_help, uint32_t right_help) {
+  return {{1, 0, 0, 0, 0, -1, 0},
+          {1, 0, 0, half_w, h, -1, left_help},
+          END_PARENT,
+          {1, half_w, 0, half_w, h, -1, right_help},
+          END_PARENT,
+          END_PARENT};
+}
+
+enum class Callback { none, engine_select, own };
+
+struct GaugeData {
+  const char* name;
+  uint32_t width_mm;
+  Callback callback;
+  std::vector<Element> elements;
+  std::vector<Mouse> mouse;
+};
+
+// Tables as the dials give them, in stored order.
+const std::vector<Cal> torque_table = {{235, 237, -1}, {235, 237, 0}, {206, 46, 1.10565}, {206, 46, 1.11}};
+const std::vector<Cal> t5_table = {
+    {236, 236, 491.67},  {229, 245, 671.67},  {216, 252, 851.67}, {202, 261, 1031.67},
+    {184, 267, 1211.67}, {154, 272, 1391.67}, {115, 267, 1481.67}, {56, 74, 1931.67},
+    {88, 47, 2111.67},   {142, 30, 2651.67},  {142, 30, 3191.67}};
+const std::vector<Cal> oil_temp_table = {{265, 150, 473.67}, {267, 170, 491.67}, {150, 275, 581.67},
+                                         {150, 30, 761.67},  {170, 36, 779.67},  {170, 36, 2291.67}};
+const std::vector<Cal> oil_press_table = {{259, 190, 0}, {266, 120, 18720}};
+const std::vector<Cal> fuel_press_table = {
+    {38, 120, -1}, {38, 120, 0}, {271, 140, 55}, {42, 200, 110}, {42, 200, 120}};
+const std::vector<Cal> oat_table = {{222, 249, -70}, {96, 256, -30}, {62, 230, -20}, {39, 188, -10},
+                                    {38, 150, 0},    {41, 127, 10},  {56, 84, 20},   {155, 33, 60},
+                                    {229, 65, 80},   {229, 65, 100}};
+const std::vector<Cal> fuel_flow_table = {{38, 144, 0}, {162, 144, 500}, {162, 144, 600}};
+const std::vector<Cal> fuel_quantity_table = {
+    {53, 161, -1}, {40, 151, 0}, {159, 157, 249.9408094719387}, {159, 157, 257.5147733953308}};
+const std::vector<Cal> volts_table = {{94, 69, 31}, {94, 69, 30}, {94, 204, 0}, {94, 204, -1}};
+const std::vector<Cal> amps_table = {{178, 204, -60}, {150, 135, 0}, {179, 69, 60}};
+
+// The hydraulic tables in steps of `step` (72000 lb/ft² = 500 psi); the brake dial's are the
+// same points in steps of 75600.
+std::vector<Cal> pressure_left(double step) {
+  const std::pair<int32_t, int32_t> points[] = {{120, 84},  {120, 84},  {125, 94},  {130, 104},
+                                                {135, 117}, {136, 134}, {140, 150}, {134, 167},
+                                                {134, 184}, {130, 197}, {126, 208}, {122, 219}};
+  std::vector<Cal> table;
+  const int steps[] = {20, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+  for (int i = 0; i < 12; ++i) table.push_back({points[i].first, points[i].second, steps[i] * step});
+  table.push_back({110, 230, -1});
+  return table;
+}
+
+std::vector<Cal> pressure_right(double step) {
+  const std::pair<int32_t, int32_t> points[] = {{178, 215}, {176, 207}, {171, 196}, {166, 184},
+                                                {165, 167}, {160, 150}, {165, 133}, {167, 117},
+                                                {173, 104}, {177, 94},  {184, 88},  {184, 88}};
+  std::vector<Cal> table = {{190, 230, -1}};
+  const int steps[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20};
+  for (int i = 0; i < 12; ++i) table.push_back({points[i].first, points[i].second, steps[i] * step});
+  return table;
+}
+
+GaugeData speed_dial(const char* name, int32_t first_bitmap, uint32_t help, uint32_t token,
+                     double five_percent, double full) {
+  return {name,
+          100,
+          Callback::engine_select,
+          {face(first_bitmap),
+           needle(first_bitmap + 10, 101, 90, 30, 7, 2, 0, token, {{101, 53, 0}, {101, 127, five_percent}}),
+           needle(first_bitmap + 20, 150, 150, 17, 17, 2, 0, token, {{150, 30, 0}, {30, 150, full}}),
+           bezel(first_bitmap + 30)},
+          tooltip_only(help)};
+}
+
+GaugeData pressure_dial(const char* name, int32_t face_bitmap, int32_t needle_bitmap,
+                        int32_t bezel_bitmap, double step) {
+  return {name,
+          100,
+          Callback::engine_select,
+          {face(face_bitmap),
+           needle(needle_bitmap, 68, 150, 0, 5, 2, 0, 732, pressure_left(step)),
+           needle(needle_bitmap, 232, 150, 0, 5, 2, 0, 734, pressure_right(step)),
+           bezel(bezel_bitmap)},
+          two_halves(150, 300, 0xa41b, 0xa41b)};
+}
+
+GaugeData fuel_quantity(const char* name, uint32_t token) {
+  return {name,
+          100,
+          Callback::none,
+          {face(260), needle(270, 100, 100, 5, 6, 20, 2, token, fuel_quantity_table), bezel(280)},
+          tooltip_only(0xab26)};
+}
+
+const uint32_t DRAG = 0x20800000, REPEAT = 0x20200000, CLICK = 0x20000000;
+
+const std::vector<GaugeData> gauges = {
+    {"Torque", 100, Callback::engine_select,
+     {face(10), needle(20, 150, 150, 5, 12, 20, 1, 629, torque_table), bezel(30)},
+     tooltip_only(0xab70)},
+    {"T5_Temp", 100, Callback::engine_select,
+     {face(40), needle(50, 150, 150, 5, 12, 2, 0, 631, t5_table), bezel(60)},
+     tooltip_only(0xab23)},
+    speed_dial("Gas Generator RPM", 70, 0xab2f, 624, 5, 100),
+    speed_dial("Propeller RPM", 110, 0xab58, 701, 0.05, 1),
+    {"Oil_Press", 100, Callback::none,
+     {face(150), needle(160, 150, 150, 0, 16, 20, 1, 562, oil_press_table),
+      needle(170, 150, 150, 0, 16, 20, 1, 572, oil_press_table), bezel(180)},
+     tooltip_only(0xab4e)},
+    {"Oil_Temp", 100, Callback::engine_select,
+     {face(190), needle(200, 150, 150, 0, 8, 20, 2, 561, oil_temp_table), bezel(210)},
+     tooltip_only(0xab4f)},
+    {"OAT_Indicator", 100, Callback::none,
+     {face(300), needle(310, 150, 150, 8, 0, 0, 0, 341, oat_table), bezel(320)},
+     tooltip_only(0xab39)},
+    {"Fuel_Press", 100, Callback::none,
+     {face(220), needle(230, 150, 150, 0, 16, 20, 1, 625, fuel_press_table),
+      needle(240, 150, 150, 0, 16, 20, 1, 644, fuel_press_table), bezel(250)},
+     tooltip_only(0xab2c)},
+    pressure_dial("Hydr_Press_Indicator", 330, 340, 350, 72000),
+    {"Amp_Volt_Meter", 100, Callback::engine_select,
+     {face(1070), needle(1080, 25, 135, 0, 6, 2, 0, 761, volts_table),
+      needle(1080, 245, 135, 0, 6, 2, 0, 762, amps_table), bezel(1090)},
+     two_halves(135, 270, 0, 0xab0b)},
+    {"Fuel_Flow", 100, Callback::engine_select,
+     {face(360), needle(370, 100, 100, 12, 12, 20, 1, 638, fuel_flow_table), bezel(380)},
+     tooltip_only(0xab28)},
+    fuel_quantity("Fuel_Quantity_Left", 304),
+    fuel_quantity("Fuel_Quantity_Right", 303),
+    {"Fuel_Consumption", 70, Callback::own,
+     {face(1160, 0x3), drum(122, 0.1), drum(104, 1), drum(90, 10), drum(76, 100), drum(62, 1000),
+      drum(48, 10000), drum(34, 100000)},
+     {{1, 0, 0, 0, 0, -1, 0xaa3f}, {2, 0, 0, 34, 108, 5, 0, CLICK, 0, true}, END_PARENT}},
+    pressure_dial("Brakes_Press_Indicator", 1340, 1350, 1360, 75600),
+    {"Throttle_Quadrant", 200, Callback::own,
+     {face(1200, 0x3), lever(1260, 52, 216, 783, 210.08452488130186),
+      picture(1270, 371, 91, 0x3, 0, 0, 783, 3), picture(1270, 11, 91, 0x3, 0, 0, 783, 3),
+      lever(1250, 306, 291, 570, -192), lever(1250, 282, 291, 560, -192),
+      lever(1240, 246, 281, 569, -219), lever(1230, 191, 281, 559, -219),
+      lever(1220, 130, 294, 568, -232), lever(1210, 36, 294, 558, -232)},
+     {{1, 0, 0, 0, 0, -1, 0},
+      {1, 36, 62, 188, 318, -1, 0xab6c},
+      {2, 0, 0, 92, 318, 5, 0, DRAG, 0, true},
+      {2, 92, 0, 4, 318, 5, 0, DRAG, 0, true},
+      {2, 96, 0, 92, 318, 5, 0, DRAG, 0, true},
+      END_PARENT,
+      {1, 191, 62, 96, 289, -1, 0xab6a},
+      {2, 0, 0, 54, 289, 5, 0, DRAG, 0, true},
+      {2, 54, 0, 6, 289, 5, 0, DRAG, 0, true},
+      {2, 60, 0, 36, 289, 5, 0, DRAG, 0, true},
+      END_PARENT,
+      {1, 282, 99, 99, 228, -1, 0xab6b},
+      {2, 0, 0, 70, 228, 5, 0, DRAG, 0, true},
+      {2, 70, 0, 6, 228, 5, 0, DRAG, 0, true},
+      {2, 76, 0, 23, 228, 5, 0, DRAG, 0, true},
+      END_PARENT,
+      {1, 39, 161, 23, 127, -1, 0xab54},
+      END_PARENT,
+      {1, 11, 91, 17, 270, -1, 0xab53},
+      {2, 0, 0, 17, 135, 2, 0, REPEAT, 0x10047},
+      {2, 0, 135, 17, 135, 1, 0, REPEAT, 0x1004f},
+      END_PARENT,
+      {1, 371, 91, 17, 270, -1, 0xab53},
+      {2, 0, 0, 17, 135, 2, 0, REPEAT, 0x10047},
+      {2, 0, 135, 17, 135, 1, 0, REPEAT, 0x1004f},
+      END_PARENT,
+      END_PARENT}},
+    {"Flaps_Lever", 50, Callback::none,
+     {face(1370, 0x3), lever(1380, 18, 0, 328, 0.00616455078125)},
+     {{1, 0, 0, 0, 0, -1, 0xab7d},
+      {2, 18, 0, 50, 67, 2, 0, CLICK, 0x100df},
+      {2, 18, 67, 50, 67, 1, 0, CLICK, 0x100de},
+      END_PARENT}},
+    {"Autofeather", 100, Callback::none,
+     {face(1390, 0x3), picture(1400, 88, 2, 0x3, 0, 0, 741, 3),
+      picture(1410, 156, 10, 0x7, 20, 3, 715, 1), picture(1410, 13, 10, 0x7, 20, 3, 707, 1)},
+     {{1, 0, 0, 0, 0, -1, 0},
+      {1, 88, 2, 23, 15, -1, 0xad01},
+      {2, 0, 0, 23, 15, 5, 0, CLICK, 0, true},
+      END_PARENT,
+      {1, 88, 17, 23, 15, -1, 0xad01},
+      {2, 0, 0, 23, 15, 5, 0, CLICK, 0, true},
+      END_PARENT,
+      {1, 88, 32, 23, 15, -1, 0xad01},
+      {2, 0, 0, 23, 15, 5, 0, REPEAT, 0, true},
+      END_PARENT,
+      {1, 13, 10, 30, 30, -1, 0xad00},
+      END_PARENT,
+      {1, 156, 10, 30, 30, -1, 0xad00},
+      END_PARENT,
+      END_PARENT}},
+};
+
+// The module's gauge table in full, in order.
+const char* const TABLE_ORDER[] = {
+    "Torque", "T5_Temp", "Gas Generator RPM", "Propeller RPM", "Oil_Press", "Oil_Temp",
+    "OAT_Indicator", "Fuel_Press", "Hydr_Press_Indicator", "Prop_Synch", "Taxi_Lights_Switch",
+    "Strobe_Lights_Switch", "Nav_Lights_Switch", "Landing_Lights_Switch", "Panel_Lights_Switch",
+    "Beacon_Lights_Switch", "Dummy_Switch1", "Dummy_Switch2", "Dummy_Switch3", "Dummy_Switch4",
+    "SeatBelts_Switch", "NoSmoking_Switch", "SeatBelts_Annunciator", "NoSmoking_Annunciator",
+    "Generator_Left", "Generator_Right", "Battery_Switch", "Annunciator_Gen_Left",
+    "Annunciator_Gen_Right", "Annunciator_Battery", "OpenLeft_Annunciator",
+    "OpenRight_Annunciator", "OpenLeft_Switch", "OpenRight_Switch", "Starter_Switch",
+    "Annunciator_Starter", "Amp_Volt_Meter", "Annunciator_ACBus1", "Annunciator_ACBus2",
+    "ACBus1_Switch", "ACBus2_Switch", "Fuel_Flow", "Fuel_Quantity_Left", "Fuel_Quantity_Right",
+    "Shut_Off_Valve_Left", "Shut_Off_Valve_Right", "Fire_Valve_Light_Left",
+    "Fire_Valve_Light_Right", "Main_Fuel_Pump_Switch_Left", "Main_Fuel_Pump_Switch_Right",
+    "FuelPump_Light_Left", "FuelPump_Light_Right", "Cross_Feed_Switch", "CrossFeed_Lamp",
+    "Fuel_Consumption", "Brakes_Press_Indicator", "Throttle_Quadrant", "Flaps_Lever",
+    "Autofeather"};
+
+// ------------------------------------------------------------------------------------------------
+// A service table of the test's own: variables from a map, events recorded
+// ------------------------------------------------------------------------------------------------
+
+std::map<uint32_t, double> sim_vars;
+std::vector<std::pair<uint32_t, uint32_t>> sent;
+
+uint32_t test_read_var(unsigned char* var) {
+  const double value = sim_vars[u32(var, 0)];
+  std::memcpy(var + VAR_VALUE, &value, sizeof value);
+  return 1;
+}
+
+uint32_t test_send_event(uint32_t id, uint32_t parameter) {
+  sent.emplace_back(id, parameter);
+  return 1;
+}
+
+uint32_t services[SERVICE_TABLE_SIZE / 4] = {};
+
+using ElementCallback = double (*)(void* element);
+using GaugeCallback = void (*)(void* header, uint32_t code, uintptr_t extra);
+using MouseHandler = int32_t (*)(int32_t* point, uint32_t flags);
+
+template <typename Fn>
+Fn function_at(uint32_t address) {
+  return reinterpret_cast<Fn>(static_cast<uintptr_t>(address));
+}
+
+// ------------------------------------------------------------------------------------------------
+// Fixture: the library, opened once
+// ------------------------------------------------------------------------------------------------
+
+class EngineBytes : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    library = dlopen(ORVIK_PLUGIN_DIR "/Orvik_Engine.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    linkage = static_cast<Bytes>(dlsym(library, "Linkage"));
+    ASSERT_NE(linkage, nullptr) << dlerror();
+    import_table = static_cast<unsigned char*>(dlsym(library, "ImportTable"));
+    ASSERT_NE(import_table, nullptr) << dlerror();
+    services[SERVICE_READ_VAR / 4] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&test_read_var));
+    services[SERVICE_SEND_EVENT / 4] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&test_send_event));
+    const uint32_t table = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(services));
+    std::memcpy(import_table + IMPORT_SERVICES, &table, sizeof table);
+  }
+  static void TearDownTestSuite() {
+    if (import_table != nullptr) std::memset(import_table + IMPORT_SERVICES, 0, 4);
+    if (library != nullptr) dlclose(library);
+    library = nullptr;
+    linkage = nullptr;
+    import_table = nullptr;
+  }
+  void SetUp() override {
+    sim_vars.clear();
+    sent.clear();
+  }
+
+  static std::vector<std::string> table_names() {
+    std::vector<std::string> names;
+    for (uint32_t header : address_list(address_of(linkage + LINKAGE_GAUGES))) {
+      names.emplace_back(reinterpret_cast<const char*>(at(u32(at(header), GH_NAME))));
+    }
+    return names;
+  }
+
+  static unsigned char* header_of(const char* name) {
+    for (uint32_t header : address_list(address_of(linkage + LINKAGE_GAUGES))) {
+      if (std::strcmp(reinterpret_cast<const char*>(at(u32(at(header), GH_NAME))), name) == 0) {
+        return const_cast<unsigned char*>(at(header));
+      }
+    }
+    return nullptr;
+  }
+
+  // The gauge's elements in tree order; every list on the way holds exactly one entry.
+  static std::vector<unsigned char*> tree_of(Bytes header) {
+    std::vector<unsigned char*> tree;
+    std::vector<uint32_t> list = address_list(u32(header, GH_ELEMENTS));
+    while (!list.empty()) {
+      EXPECT_EQ(list.size(), 1u) << "element list of element " << tree.size();
+      tree.push_back(const_cast<unsigned char*>(at(list[0])));
+      list = address_list(u32(tree.back(), EL_CHILDREN));
+    }
+    return tree;
+  }
+
+  static void set_value(unsigned char* element, uint32_t var_offset, double value) {
+    std::memcpy(element + var_offset + VAR_VALUE, &value, sizeof value);
+  }
+
+  static MouseHandler handler(Bytes header, std::size_t row) {
+    return function_at<MouseHandler>(u32(at(u32(header, GH_MOUSE)) + MR_SIZE * row, MR_HANDLER));
+  }
+
+  static void* library;
+  static Bytes linkage;
+  static unsigned char* import_table;
+};
+
+void* EngineBytes::library = nullptr;
+Bytes EngineBytes::linkage = nullptr;
+unsigned char* EngineBytes::import_table = nullptr;
+
+// ------------------------------------------------------------------------------------------------
+// Records
+// ------------------------------------------------------------------------------------------------
+
+// Every gauge here is in the table, and the table keeps the module's order.
+TEST_F(EngineBytes, LinkageAndGaugeTableOrder) {
+  EXPECT_EQ(u32(linkage, LINKAGE_MODULE_ID), 0x13u);
+  EXPECT_EQ(u32(linkage, LINKAGE_VERSION), 0x800u);
+  const std::vector<std::string> names = table_names();
+  std::vector<std::ptrdiff_t> order;
+  for (const std::string& name : names) {
+    const auto at_order = std::find(std::begin(TABLE_ORDER), std::end(TABLE_ORDER), name);
+    ASSERT_NE(at_order, std::end(TABLE_ORDER)) << name << " is not a gauge of this module";
+    order.push_back(at_order - std::begin(TABLE_ORDER));
+  }
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+  EXPECT_EQ(std::adjacent_find(order.begin(), order.end()), order.end()) << "a gauge twice";
+  for (const GaugeData& g : gauges) {
+    EXPECT_NE(std::find(names.begin(), names.end(), g.name), names.end()) << g.name;
+  }
+}
+
+class GaugeBytes : public EngineBytes, public testing::WithParamInterface<const GaugeData*> {};
+
+TEST_P(GaugeBytes, HeaderElementsAndMouse) {
+  const GaugeData& g = *GetParam();
+  Bytes header = header_of(g.name);
+  ASSERT_NE(header, nullptr) << g.name;
+
+  EXPECT_EQ(u32(header, GH_VERSION), 800u);
+  EXPECT_EQ(u32(header, GH_WIDTH), g.width_mm);
+  EXPECT_EQ(u32(header, GH_CALLBACK) != 0, g.callback != Callback::none);
+  if (g.callback == Callback::engine_select) {
+    EXPECT_EQ(u32(header, GH_CALLBACK), u32(header_of("Torque"), GH_CALLBACK))
+        << "the engine gauges share one callback";
+  } else if (g.callback == Callback::own) {
+    EXPECT_NE(u32(header, GH_CALLBACK), u32(header_of("Torque"), GH_CALLBACK));
+  }
+  EXPECT_EQ(u32(header, GH_PARAMETERS), 0u);
+  EXPECT_EQ(u32(header, GH_USER), 0u);
+  EXPECT_EQ(u32(header, GH_RESERVED), 0u);
+  expect_zero_words(header, GH_ROUTINES, 7, "version-700 routine");
+  expect_zero_words(header, GH_HOST_A, 8, "header host");
+  expect_zero_words(header, GH_HOST_B, 6, "header host");
+
+  const std::vector<unsigned char*> tree = tree_of(header);
+  ASSERT_EQ(tree.size(), g.elements.size()) << g.name;
+  for (std::size_t i = 0; i < tree.size(); ++i) {
+    Bytes e = tree[i];
+    const Element& want = g.elements[i];
+    SCOPED_TRACE(std::string(g.name) + " element " + std::to_string(i));
+    EXPECT_EQ(u32(e, EL_KIND), want.kind);
+    EXPECT_EQ(i32(e, EL_BITMAP), want.bitmap);
+    EXPECT_EQ(i32(e, EL_X), want.x);
+    EXPECT_EQ(i32(e, EL_Y), want.y);
+    EXPECT_EQ(i32(e, EL_OFFSET_X), want.pivot_x);
+    EXPECT_EQ(i32(e, EL_OFFSET_Y), want.pivot_y);
+    EXPECT_EQ(u32(e, EL_GAUGE), address_of(header));
+    EXPECT_EQ(u32(e, EL_IMAGE_FLAGS), want.flags);
+    EXPECT_EQ(u32(e, EL_SPECIAL), 0u);
+    EXPECT_EQ(u32(e, EL_RESERVED), 0u);
+    expect_zero_words(e, EL_HOST_A, 2, "head host");
+    expect_zero_words(e, EL_HOST_B, 1, "head host");
+
+    const uint32_t failures = u32(e, EL_FAILURES);
+    if (want.failure_key == 0) {
+      EXPECT_EQ(failures, 0u);
+    } else {
+      ASSERT_NE(failures, 0u);
+      EXPECT_EQ(u32(at(failures), FB_KEY), want.failure_key);
+      EXPECT_EQ(u32(at(failures), FB_ACTION), want.failure_action);
+      EXPECT_EQ(u32(at(failures), FB_SIZE + FB_KEY), 0u) << "end row after one binding";
+    }
+
+    switch (want.kind) {
+      case NEEDLE: {
+        EXPECT_EQ(u32(e, NEEDLE_VAR), want.token);
+        EXPECT_EQ(u32(e, NEEDLE_CALLBACK), 0u);
+        ASSERT_EQ(u32(e, NEEDLE_COUNT), want.table.size());
+        Bytes table = at(u32(e, NEEDLE_TABLE));
+        ASSERT_NE(table, nullptr);
+        for (std::size_t p = 0; p < want.table.size(); ++p) {
+          Bytes point = table + CAL_SIZE * p;
+          EXPECT_EQ(i32(point, CAL_X), want.table[p].x) << "point " << p;
+          EXPECT_EQ(i32(point, CAL_Y), want.table[p].y) << "point " << p;
+          EXPECT_EQ(f64(point, CAL_VALUE), want.table[p].value) << "point " << p;
+          EXPECT_EQ(f64(point, CAL_ANGLE), 0.0) << "point " << p << ": the host fills it";
+        }
+        expect_zero_words(e, NEEDLE_VAR + 4, 6, "variable host");
+        break;
+      }
+      case SLIDER:
+        EXPECT_EQ(u32(e, SLIDER_VAR_X), 0u) << "no horizontal source";
+        EXPECT_EQ(f64(e, SLIDER_SCALE_X), 0.0);
+        EXPECT_EQ(u32(e, SLIDER_VAR_Y), want.token);
+        EXPECT_EQ(f64(e, SLIDER_SCALE_Y), want.scale_y);
+        EXPECT_EQ(u32(e, SLIDER_CALLBACK_X), 0u);
+        EXPECT_EQ(u32(e, SLIDER_CALLBACK_Y), 0u);
+        break;
+      case ICON:
+        EXPECT_EQ(u32(e, ICON_VAR), want.token);
+        EXPECT_EQ(f64(e, ICON_FACTOR), 1.0);
+        EXPECT_EQ(u32(e, ICON_COUNT), want.icon_count);
+        EXPECT_NE(u32(e, ICON_CALLBACK), 0u);
+        break;
+      case MOVING:
+        EXPECT_EQ(u32(e, MOVING_VAR_X), 0u);
+        EXPECT_EQ(u32(e, MOVING_VAR_Y), 0u);
+        EXPECT_EQ(f64(e, MOVING_X_START), want.x_start);
+        EXPECT_EQ(f64(e, MOVING_X_END), want.x_end);
+        EXPECT_EQ(f64(e, MOVING_Y_START), want.y_start);
+        EXPECT_EQ(f64(e, MOVING_Y_END), want.y_end);
+        EXPECT_NE(u32(e, MOVING_CALLBACK), 0u);
+        break;
+      case STATIC:
+        break;
+    }
+  }
+
+  Bytes mouse = at(u32(header, GH_MOUSE));
+  ASSERT_NE(mouse, nullptr);
+  for (std::size_t r = 0; r <= g.mouse.size(); ++r) {
+    Bytes row = mouse + MR_SIZE * r;
+    SCOPED_TRACE(std::string(g.name) + " mouse row " + std::to_string(r));
+    const Mouse want = r < g.mouse.size() ? g.mouse[r] : Mouse{0};
+    EXPECT_EQ(u32(row, MR_KIND), want.kind);
+    if (want.kind == 1 || want.kind == 2) {
+      EXPECT_EQ(i32(row, MR_X), want.x);
+      EXPECT_EQ(i32(row, MR_Y), want.y);
+      EXPECT_EQ(i32(row, MR_W), want.w);
+      EXPECT_EQ(i32(row, MR_H), want.h);
+      EXPECT_EQ(i32(row, MR_CURSOR), want.cursor);
+    }
+    EXPECT_EQ(u32(row, MR_HELP), want.help);
+    EXPECT_EQ(u32(row, MR_FLAGS), want.flags);
+    EXPECT_EQ(u32(row, MR_EVENT), want.event);
+    EXPECT_EQ(u32(row, MR_HANDLER) != 0, want.handler);
+    EXPECT_EQ(u32(row, MR_RESERVED), 0u);
+  }
+}
+
+std::vector<const GaugeData*> all_gauges() {
+  std::vector<const GaugeData*> list;
+  for (const GaugeData& g : gauges) list.push_back(&g);
+  return list;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, GaugeBytes, testing::ValuesIn(all_gauges()),
+                         [](const auto& info) {
+                           std::string name = info.param->name;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
+
+// Each lever handler is its own, bound to its own row.
+TEST_F(EngineBytes, NineDistinctLeverHandlers) {
+  Bytes quadrant = header_of("Throttle_Quadrant");
+  std::vector<uint32_t> seen;
+  for (std::size_t row : {2, 3, 4, 7, 8, 9, 12, 13, 14}) {
+    seen.push_back(u32(at(u32(quadrant, GH_MOUSE)) + MR_SIZE * row, MR_HANDLER));
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
+}
+
+// ------------------------------------------------------------------------------------------------
+// Callbacks and handlers called by address
+// ------------------------------------------------------------------------------------------------
+
+// The engine-selection callback on a copy of "Torque" that the test lays out as a host would:
+// the copy's needle reads engine 3's torque, the module's own record still engine 1's.
+TEST_F(EngineBytes, EngineSelectionRewritesTheCopy) {
+  Bytes torque = header_of("Torque");
+  const std::vector<unsigned char*> tree = tree_of(torque);
+  ASSERT_EQ(tree.size(), 3u);
+
+  std::vector<unsigned char> header(torque, torque + 120);
+  std::vector<unsigned char> face(tree[0], tree[0] + STATIC_SIZE);
+  std::vector<unsigned char> needle(tree[1], tree[1] + NEEDLE_SIZE);
+  std::vector<unsigned char> bezel(tree[2], tree[2] + STATIC_SIZE);
+  std::vector<unsigned char> mouse(at(u32(torque, GH_MOUSE)), at(u32(torque, GH_MOUSE)) + 3 * MR_SIZE);
+  auto address = [](const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); };
+  uint32_t elements[2] = {address(face.data()), 0};
+  uint32_t face_children[2] = {address(needle.data()), 0};
+  uint32_t needle_children[2] = {address(bezel.data()), 0};
+  const char parameters[] = "3";
+  auto put = [](std::vector<unsigned char>& record, uint32_t offset, uint32_t word) {
+    std::memcpy(record.data() + offset, &word, sizeof word);
+  };
+  put(header, GH_ELEMENTS, address(elements));
+  put(header, GH_MOUSE, address(mouse.data()));
+  put(header, GH_PARAMETERS, address(parameters));
+  put(face, EL_CHILDREN, address(face_children));
+  put(needle, EL_CHILDREN, address(needle_children));
+
+  function_at<GaugeCallback>(u32(torque, GH_CALLBACK))(header.data(), 2, 0);
+  EXPECT_EQ(u32(needle.data(), NEEDLE_VAR), 667u);
+  EXPECT_EQ(u32(tree[1], NEEDLE_VAR), 629u);
+}
+
+// The levers after the quadrant's callback has run: the position under the pointer, the middle
+// strips sending both events of their pair.
+TEST_F(EngineBytes, LeverHandlers) {
+  unsigned char* quadrant = header_of("Throttle_Quadrant");
+  function_at<GaugeCallback>(u32(quadrant, GH_CALLBACK))(quadrant, 6, 0);
+  struct Call {
+    std::size_t row;
+    int32_t y;
+    std::vector<std::pair<uint32_t, uint32_t>> events;
+  };
+  const Call calls[] = {
+      {2, 0, {{0x1011c, 16384}}},
+      {2, 1, {{0x1011c, 16332}}},
+      {2, 159, {{0x1011c, 8192}}},
+      {2, 318, {{0x1011c, 0}}},
+      {3, 159, {{0x1011c, 8192}, {0x1011d, 8192}}},
+      {4, 400, {{0x1011d, 0}}},
+      {8, 0, {{0x10183, 16384}, {0x10184, 16384}}},
+      {9, 100, {{0x10184, 10714}}},
+      {13, 57, {{0x1017f, 12288}, {0x10180, 12288}}},
+      {14, -3, {{0x10180, 16384}}},
+  };
+  for (const Call& c : calls) {
+    sent.clear();
+    int32_t point[2] = {1, c.y};
+    EXPECT_EQ(handler(quadrant, c.row)(point, DRAG), 0);
+    EXPECT_EQ(sent, c.events) << "row " << c.row << " y " << c.y;
+  }
+}
+
+TEST_F(EngineBytes, TrimWheelPictures) {
+  unsigned char* wheel = tree_of(header_of("Throttle_Quadrant"))[2];
+  const auto trim_wheel = function_at<ElementCallback>(u32(wheel, ICON_CALLBACK));
+  const std::pair<double, double> cases[] = {{0.0, 0.0}, {1.0, 1.0}, {-20.0, -2.0}};
+  for (const auto& [degrees, result] : cases) {
+    set_value(wheel, ICON_VAR, degrees / 57.29577951308232);
+    EXPECT_DOUBLE_EQ(trim_wheel(wheel), result) << degrees;
+  }
+  set_value(wheel, ICON_VAR, 0.0);
+}
+
+// SET, TEST and the shared lamp test, with the switch's picture, by address.
+TEST_F(EngineBytes, AutofeatherHandlersAndLamps) {
+  unsigned char* af = header_of("Autofeather");
+  const std::vector<unsigned char*> tree = tree_of(af);
+  const auto switch_cb = function_at<ElementCallback>(u32(tree[1], ICON_CALLBACK));
+  const auto lamp_cb = function_at<ElementCallback>(u32(tree[3], ICON_CALLBACK));
+  EXPECT_EQ(u32(tree[2], ICON_CALLBACK), u32(tree[3], ICON_CALLBACK)) << "one lamp callback";
+  int32_t point[2] = {0, 0};
+
+  sim_vars[741] = 0.0;
+  handler(af, 2)(point, CLICK);  // SET
+  EXPECT_EQ(sent, (std::vector<std::pair<uint32_t, uint32_t>>{{0x102f9, 1}}));
+  set_value(tree[3], ICON_VAR, 1.0);
+  EXPECT_EQ(lamp_cb(tree[3]), 0.0) << "set: lit by 707";
+  set_value(tree[3], ICON_VAR, 0.0);
+  EXPECT_EQ(lamp_cb(tree[3]), -1.0) << "set: dark by 707";
+
+  sent.clear();
+  sim_vars[741] = 1.0;
+  handler(af, 8)(point, CLICK);  // TEST while armed
+  EXPECT_EQ(sent, (std::vector<std::pair<uint32_t, uint32_t>>{{0x102f9, 0}}));
+  set_value(tree[1], ICON_VAR, 1.0);
+  EXPECT_EQ(switch_cb(tree[1]), 1.0) << "the test starts at the first lamp evaluation";
+  for (int i = 0; i < 18; ++i) EXPECT_EQ(lamp_cb(tree[i % 2 ? 2 : 3]), 0.0) << i;
+  EXPECT_EQ(switch_cb(tree[1]), 2.0);
+  EXPECT_EQ(lamp_cb(tree[3]), -1.0) << "19th evaluation";
+  EXPECT_EQ(switch_cb(tree[1]), 1.0);
+
+  sent.clear();
+  sim_vars[741] = 0.0;
+  handler(af, 5)(point, CLICK);  // OFF while disarmed
+  EXPECT_TRUE(sent.empty());
+  set_value(tree[1], ICON_VAR, 0.0);
+}
+
+// The consumption counter: installation takes the time base, an update integrates, the drums
+// read their constants from their own ranges, the lever resets.
+TEST_F(EngineBytes, FuelCounterCallbacks) {
+  unsigned char* counter = header_of("Fuel_Consumption");
+  const std::vector<unsigned char*> tree = tree_of(counter);
+  const auto gauge_cb = function_at<GaugeCallback>(u32(counter, GH_CALLBACK));
+  const auto drum_cb = function_at<ElementCallback>(u32(tree[1], MOVING_CALLBACK));
+  for (std::size_t i = 2; i < tree.size(); ++i) {
+    EXPECT_EQ(u32(tree[i], MOVING_CALLBACK), u32(tree[1], MOVING_CALLBACK)) << "one drum callback";
+  }
+  int32_t point[2] = {0, 0};
+  handler(counter, 1)(point, CLICK);
+  EXPECT_EQ(drum_cb(tree[3]), 0.0);
+
+  sim_vars[604] = 500.0;
+  gauge_cb(counter, 2, 0);
+  sim_vars[604] = 590.0;
+  sim_vars[638] = 400.0;
+  sim_vars[657] = 400.0;
+  sim_vars[753] = 28.0;
+  gauge_cb(counter, 6, 0);
+  EXPECT_DOUBLE_EQ(drum_cb(tree[3]), 20.0) << "tens drum at 20 lb";
+  EXPECT_DOUBLE_EQ(drum_cb(tree[2]), 0.0);
+
+  handler(counter, 1)(point, CLICK);
+  sim_vars[604] = 590.0 + 12.95;
+  sim_vars[638] = 1800.0;
+  sim_vars[657] = 1800.0;
+  gauge_cb(counter, 6, 0);
+  EXPECT_NEAR(drum_cb(tree[1]), 0.95, 1e-9);
+  EXPECT_NEAR(drum_cb(tree[2]), 2.5, 1e-9);
+  EXPECT_NEAR(drum_cb(tree[3]), 10.0, 1e-9);
+  EXPECT_NEAR(drum_cb(tree[4]), 0.0, 1e-9);
+
+  sim_vars[753] = 20.0;
+  sim_vars[604] = 2000.0;
+  gauge_cb(counter, 6, 0);
+  EXPECT_NEAR(drum_cb(tree[2]), 2.5, 1e-9) << "nothing counted at 20 V";
+  handler(counter, 1)(point, CLICK);
+}
+
+}  // namespace
+
+#else
+
+TEST(EngineBytes, NeedsThe32BitBuild) {
+  GTEST_SKIP() << "the host's record layout exists only in the i386 build";
+}
+
+#endif
