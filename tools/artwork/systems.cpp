@@ -47,10 +47,6 @@ void toggle_plate(cairo_t* cr, const char* on, const char* off) {
 void switch_plate_440(cairo_t* cr, const Context&) { toggle_plate(cr, "ON", "OFF"); }
 void pump_plate(cairo_t* cr, const Context&) {
   toggle_plate(cr, "PUMP", "OFF");
-  set(cr, GREEN, 0.7);
-  cairo_set_line_width(cr, 1);
-  cairo_rectangle(cr, 4.5, 10.5, SW_W - 9, SW_H - 21);
-  cairo_stroke(cr);
 }
 
 template <bool Up>
@@ -76,9 +72,9 @@ template <bool Lifted>
 void valve_lever(cairo_t* cr, const Context&) {
   const double cx = GUARD_W / 2, cy = GUARD_H / 2;
   if (Lifted) {
-    switch_lever(cr, cx, cy, 20, true);
+    switch_lever(cr, cx, cy, 16, true);
     // The guard raised towards the viewer: seen edge on above its hinge.
-    cairo_rectangle(cr, 6, 16, GUARD_W - 12, 10);
+    cairo_rectangle(cr, 6, 19, GUARD_W - 12, 8);
     set(cr, RED);
     cairo_fill(cr);
   } else {
@@ -112,7 +108,10 @@ void cross_feed_lever(cairo_t* cr, const Context&) {
 
 // "Prop_Synch": 60 × 171, the lamp window and the lever's boss under the icons' places.
 void prop_synch_plate(cairo_t* cr, const Context& c) {
-  switch_plate(cr, 60, 171, "");
+  // A plain plate: the lever's boss is below the lamp, not at the plate's centre.
+  cairo_rectangle(cr, 1, 1, 58, 169);
+  cairo_set_source_rgb(cr, 0.16, 0.17, 0.18);
+  cairo_fill(cr);
   legend(cr, 30, 9, "PROP SYNC", 8, FIGURE, true);
   const GaugeElement& lamp = c.element("Prop_Synch", 420, ELEMENT_ICON);
   cairo_arc(cr, lamp.x + 19, lamp.y + 19, 21, 0, 2 * PI);
