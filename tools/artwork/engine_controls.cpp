@@ -210,7 +210,7 @@ void quadrant_plate(cairo_t* cr, const Context& c) {
   legend(cr, (prop1.x + prop2.x) / 2, 36, "PROP", 13, FIGURE, true);
   legend(cr, (cond1.x + cond2.x) / 2, 78, "CONDITION", 10, FIGURE, true);
   side_marks(cr, power1, -22, {"MAX", "", "", "", "IDLE"});
-  side_marks(cr, prop2, 14, {"MAX", "", "", "FEA"});
+  side_marks(cr, prop2, 24, {"MAX", "", "", "FEA"});
   side_marks(cr, cond1, -20, {"HIGH", "LOW", "CUT"});
   // The pitch-trim scale beside the trim mark: the mark's centre at every 5 degrees.
   const SliderElement& mark = slider(c, 1260);
