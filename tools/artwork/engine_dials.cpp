@@ -110,8 +110,8 @@ void torque_dial(cairo_t* cr, const Context& c) {
   marks(cr, s, LARGE, 0, 18, 0.5, 2, 1, value);
   mark(cr, s, value(16), LARGE.outer + 2, 26, 5, RED);
   figures(cr, s, LARGE, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18}, 19, value);
-  legend(cr, 150, 112, "TORQUE", 14, FIGURE, true);
-  legend(cr, 150, 196, "LB. FT. X 100", 10);
+  legend(cr, 150, 112, "TORQUE", 17, FIGURE, true);
+  legend(cr, 150, 196, "LB. FT. X 100", 13);
 }
 
 void torque_pointer(cairo_t* cr, const Context& c) {
@@ -133,7 +133,7 @@ void t5_dial(cairo_t* cr, const Context& c) {
   mark(cr, s, value(7.65), LARGE.outer + 2, 26, 5, RED);
   figures(cr, s, LARGE, {1, 3, 5, 6, 7, 8, 10, 12}, 19, value);
   legend(cr, 150, 104, "T5", 16, FIGURE, true);
-  legend(cr, 150, 122, "°C X 100", 10);
+  legend(cr, 150, 122, "°C X 100", 13);
 }
 
 void t5_pointer(cairo_t* cr, const Context& c) {
@@ -168,7 +168,7 @@ void speed_dial(cairo_t* cr, const Context& c, const char* gauge, int32_t small_
   // N with its subscript, and the unit.
   legend(cr, 144, 196, "N", 20, FIGURE, true);
   legend(cr, 158, 203, subscript, 12, FIGURE, true);
-  legend(cr, 150, 220, "% RPM", 10);
+  legend(cr, 150, 222, "% RPM", 13);
 }
 
 void gas_generator_dial(cairo_t* cr, const Context& c) {
@@ -208,8 +208,8 @@ void oil_temp_dial(cairo_t* cr, const Context& c) {
   dial_face(cr, LARGE.side, LARGE.side, LARGE.centre, LARGE.centre, LARGE.window);
   marks(cr, s, LARGE, -10, 160, 5, 50, 10, value);
   figures(cr, s, LARGE, {0, 50, 100, 150}, 20, value);
-  legend(cr, 150, 112, "OIL TEMP", 13, FIGURE, true);
-  legend(cr, 150, 194, "°C", 12);
+  legend(cr, 150, 112, "OIL TEMP", 16, FIGURE, true);
+  legend(cr, 150, 194, "°C", 15);
 }
 
 void oil_temp_pointer(cairo_t* cr, const Context& c) {
@@ -228,8 +228,8 @@ void fuel_flow_dial(cairo_t* cr, const Context& c) {
   dial_face(cr, SMALL.side, SMALL.side, SMALL.centre, SMALL.centre, SMALL.window);
   marks(cr, s, SMALL, 0, 500, 20, 100, 0, value);
   figures(cr, s, SMALL, {0, 100, 200, 300, 400, 500}, 19, value);
-  legend(cr, 100, 72, "FUEL FLOW", 10, FIGURE, true);
-  legend(cr, 100, 136, "lbs/Hr", 9);
+  legend(cr, 100, 72, "FUEL FLOW", 12, FIGURE, true);
+  legend(cr, 100, 136, "lbs/Hr", 11);
 }
 
 void fuel_flow_pointer(cairo_t* cr, const Context& c) {
@@ -258,8 +258,8 @@ void oil_press_dial(cairo_t* cr, const Context& c) {
   dial_face(cr, LARGE.side, LARGE.side, LARGE.centre, LARGE.centre, LARGE.window);
   marks(cr, s, LARGE, 0, 120, 5, 20, 10, value);
   figures(cr, s, LARGE, {0, 20, 40, 60, 80, 100, 120}, 19, value);
-  legend(cr, 150, 112, "OIL", 15, FIGURE, true);
-  legend(cr, 150, 194, "PSI", 12);
+  legend(cr, 150, 112, "OIL", 18, FIGURE, true);
+  legend(cr, 150, 194, "PSI", 15);
 }
 
 void fuel_press_dial(cairo_t* cr, const Context& c) {
@@ -270,8 +270,8 @@ void fuel_press_dial(cairo_t* cr, const Context& c) {
   dial_face(cr, LARGE.side, LARGE.side, LARGE.centre, LARGE.centre, LARGE.window);
   marks(cr, s, LARGE, 0, 50, 2, 10, 0, value);
   figures(cr, s, LARGE, {0, 10, 20, 30, 40, 50}, 20, value);
-  legend(cr, 150, 200, "FUEL", 15, FIGURE, true);
-  legend(cr, 150, 218, "PSI", 12);
+  legend(cr, 150, 200, "FUEL", 18, FIGURE, true);
+  legend(cr, 150, 220, "PSI", 15);
 }
 
 template <int32_t Id>
@@ -292,8 +292,8 @@ void oat_dial(cairo_t* cr, const Context& c) {
   dial_face(cr, LARGE.side, LARGE.side, LARGE.centre, LARGE.centre, LARGE.window);
   marks(cr, s, LARGE, -60, 80, 5, 20, 10, value);
   figures(cr, s, LARGE, {-60, -40, -20, 0, 20, 40, 60, 80}, 18, value);
-  legend(cr, 176, 150, "OAT", 14, FIGURE, true);
-  legend(cr, 176, 170, "°C", 12);
+  legend(cr, 176, 150, "OAT", 17, FIGURE, true);
+  legend(cr, 176, 172, "°C", 15);
 }
 
 // Its pivot lies on the picture's top edge, so the blade hangs below the line it points along.
@@ -333,10 +333,10 @@ void pressure_pair_dial(cairo_t* cr, const Context& c, const char* gauge, int32_
   dial_face(cr, LARGE.side, LARGE.side, LARGE.centre, LARGE.centre, LARGE.window);
   pair_scale(cr, nth_needle(c, gauge, needle_id, 0));
   pair_scale(cr, nth_needle(c, gauge, needle_id, 1));
-  legend(cr, 150, 56, title, 13, FIGURE, true);
+  legend(cr, 150, 56, title, 16, FIGURE, true);
   legend(cr, 72, 104, left, 9, FIGURE, true);
   legend(cr, 228, 104, right, 9, FIGURE, true);
-  legend(cr, 150, 250, "PSI X 1000", 10);
+  legend(cr, 150, 250, "PSI X 1000", 13);
 }
 
 void hydraulic_dial(cairo_t* cr, const Context& c) {
@@ -433,7 +433,7 @@ void fuel_quantity_dial(cairo_t* cr, const Context& c) {
   dial_face(cr, SMALL.side, SMALL.side, SMALL.centre, SMALL.centre, SMALL.window);
   marks(cr, s, SMALL, 0, 15, 0.5, 1, 0, value);
   figures(cr, s, SMALL, {0, 3, 6, 9, 12, 15}, 19, value);
-  legend(cr, 100, 148, "LB x 100", 10);
+  legend(cr, 100, 148, "LB x 100", 12);
 }
 
 void fuel_quantity_pointer(cairo_t* cr, const Context& c) {
