@@ -60,7 +60,6 @@ constexpr double GUARD_W = 42, GUARD_H = 98;
 void valve_plate(cairo_t* cr, const Context&) {
   switch_plate(cr, GUARD_W, GUARD_H, "OPEN");
   legend(cr, GUARD_W / 2, GUARD_H - 7, "SHUT", 7, FIGURE, true);
-  legend(cr, GUARD_W / 2, 20, "FUEL", 5.5);
   boss(cr, GUARD_W / 2, GUARD_H / 2, 7);
   // The guard's hinge.
   cairo_set_source_rgb(cr, 0.45, 0.46, 0.47);
