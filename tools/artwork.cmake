@@ -8,6 +8,9 @@ add_executable(orvik_artwork
   # Recipes
   ${CMAKE_CURRENT_LIST_DIR}/artwork/air_data.cpp
   ${CMAKE_CURRENT_LIST_DIR}/artwork/window_buttons.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/artwork/engine_dials.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/artwork/engine_controls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/artwork/systems.cpp
 )
 orvik_warnings(orvik_artwork)
 target_include_directories(orvik_artwork PRIVATE ${CMAKE_SOURCE_DIR})

@@ -16,7 +16,7 @@ namespace {
 
 struct WithArtwork {
   const char* library;
-  std::vector<std::string> gauges;
+  std::vector<std::string> gauges;  // empty: every gauge of the library's gauge table
 };
 
 std::vector<std::string> buttons() {
@@ -29,6 +29,7 @@ const std::vector<WithArtwork>& with_artwork() {
   static const std::vector<WithArtwork> list = {
       {"Orvik_Instr", {"Airspeed", "Vertical_Speed", "Altimeter"}},
       {"Window_Buttons", buttons()},
+      {"Orvik_Engine", {}},
   };
   return list;
 }
@@ -63,7 +64,15 @@ TEST(Artwork, EveryBitmapAnElementCanNameIsInItsModule) {
   host::PanelHost panel;
   for (const WithArtwork& family : with_artwork()) {
     host::Module& module = panel.load(std::string(ORVIK_PLUGIN_DIR) + "/" + family.library + ".so");
-    for (const std::string& name : family.gauges) {
+    std::vector<std::string> gauges = family.gauges;
+    if (gauges.empty()) {
+      for (const GaugeHeader* h : module.gauge_table()) {
+        const char* name = h->name;  // read by value: the packed header's field is unaligned
+        gauges.emplace_back(name);
+      }
+      EXPECT_FALSE(gauges.empty()) << family.library;
+    }
+    for (const std::string& name : gauges) {
       host::Gauge& gauge = panel.install(module, name);
       for (const GaugeElement* e : gauge.elements()) {
         for (int32_t id : ids_named_by(e)) expect_readable(module, "gauge " + name, id);

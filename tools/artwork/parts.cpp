@@ -291,6 +291,98 @@ void switch_lever(cairo_t* cr, double cx, double cy, double length, bool up) {
   cairo_restore(cr);
 }
 
+void mark(cairo_t* cr, const Scale& s, double value, double outer, double length, double width,
+          Rgb colour) {
+  const double a = s.angle(value);
+  const double c = std::cos(a), n = std::sin(a);
+  set(cr, colour);
+  cairo_set_line_width(cr, width);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  cairo_move_to(cr, s.cx + c * outer, s.cy + n * outer);
+  cairo_line_to(cr, s.cx + c * (outer - length), s.cy + n * (outer - length));
+  cairo_stroke(cr);
+}
+
+void scale_arc(cairo_t* cr, const Scale& s, double from, double to, double radius, double width,
+               Rgb colour) {
+  // Sampled finely so that a scale widened between two calibration points bends with it.
+  const int steps = 64;
+  cairo_new_path(cr);
+  for (int i = 0; i <= steps; ++i) {
+    const double a = s.angle(from + (to - from) * i / steps);
+    cairo_line_to(cr, s.cx + std::cos(a) * radius, s.cy + std::sin(a) * radius);
+  }
+  set(cr, colour);
+  cairo_set_line_width(cr, width);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  cairo_stroke(cr);
+}
+
+double full_scale(const NeedleElement& needle, double fallback) {
+  bool found = false;
+  double top = fallback;
+  for (uint32_t i = 0; i + 1 < needle.point_count; ++i) {
+    const CalibrationPoint& a = needle.calibration[i];
+    const CalibrationPoint& b = needle.calibration[i + 1];
+    if (a.x != b.x || a.y != b.y) continue;
+    const double lower = std::min(a.value, b.value);
+    if (!found || lower > top) top = lower;
+    found = true;
+  }
+  return top;
+}
+
+void hub_cap(cairo_t* cr, double cx, double cy, double r) {
+  cairo_pattern_t* g = cairo_pattern_create_radial(cx - r / 3, cy - r / 3, r * 0.1, cx, cy, r);
+  cairo_pattern_add_color_stop_rgb(g, 0, 0.42, 0.43, 0.44);
+  cairo_pattern_add_color_stop_rgb(g, 1, 0.10, 0.10, 0.11);
+  cairo_set_source(cr, g);
+  cairo_arc(cr, cx, cy, r, 0, 2 * PI);
+  cairo_fill(cr);
+  cairo_pattern_destroy(g);
+}
+
+void round_lamp(cairo_t* cr, double cx, double cy, double r, Rgb colour, bool lit) {
+  cairo_save(cr);
+  cairo_arc(cr, cx, cy, r, 0, 2 * PI);
+  cairo_set_source_rgb(cr, 0.30, 0.31, 0.32);  // the lamp's chrome ring
+  cairo_fill(cr);
+  const double lens = r * 0.78;
+  cairo_arc(cr, cx, cy, lens, 0, 2 * PI);
+  cairo_pattern_t* g = cairo_pattern_create_radial(cx - lens / 3, cy - lens / 3, lens * 0.05, cx, cy,
+                                                   lens);
+  const double k = lit ? 1.0 : 0.28;
+  cairo_pattern_add_color_stop_rgb(g, 0, std::min(1.0, colour.r * k + (lit ? 0.45 : 0.08)),
+                                   std::min(1.0, colour.g * k + (lit ? 0.45 : 0.08)),
+                                   std::min(1.0, colour.b * k + (lit ? 0.45 : 0.08)));
+  cairo_pattern_add_color_stop_rgb(g, 1, colour.r * k * 0.8 + 0.02, colour.g * k * 0.8 + 0.02,
+                                   colour.b * k * 0.8 + 0.02);
+  cairo_set_source(cr, g);
+  cairo_fill(cr);
+  cairo_pattern_destroy(g);
+  cairo_restore(cr);
+}
+
+void flow_indicator(cairo_t* cr, double w, bool upright) {
+  const double c = w / 2;
+  cairo_save(cr);
+  cairo_arc(cr, c, c, c - 0.5, 0, 2 * PI);
+  cairo_set_source_rgb(cr, 0.34, 0.35, 0.36);
+  cairo_fill(cr);
+  cairo_arc(cr, c, c, c - 2.5, 0, 2 * PI);
+  set(cr, FACE);
+  cairo_fill(cr);
+  set(cr, FIGURE);
+  const double len = (c - 4) * 2, bar = w * 0.2;
+  if (upright) {
+    cairo_rectangle(cr, c - bar / 2, c - len / 2, bar, len);
+  } else {
+    cairo_rectangle(cr, c - len / 2, c - bar / 2, len, bar);
+  }
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
 void button_frame(cairo_t* cr, double w, double h) {
   cairo_save(cr);
   cairo_set_source_rgb(cr, 0.62, 0.63, 0.64);  // lit upper-left edges

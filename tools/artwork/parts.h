@@ -98,6 +98,25 @@ void lamp(cairo_t* cr, double w, double h, Rgb colour, bool lit, const std::stri
 void switch_plate(cairo_t* cr, double w, double h, const std::string& text);
 // A toggle lever seen from the front, pointing up or down from (cx, cy).
 void switch_lever(cairo_t* cr, double cx, double cy, double length, bool up);
+// A graduation mark in a colour of its own (a red line, a limit mark).
+void mark(cairo_t* cr, const Scale& s, double value, double outer, double length, double width,
+          Rgb colour);
+// A band along the scale from value `from` to `to` at radius `radius`, following the
+// calibration between its points (a red or green arc).
+void scale_arc(cairo_t* cr, const Scale& s, double from, double to, double radius, double width,
+               Rgb colour);
+// The value at which a needle's calibration stops it at the top of its scale: the lower value
+// of the highest pair of neighbouring points that name the same dial point (the last mark of
+// a dial whose table holds its needle there). `fallback` when the table has no stop.
+double full_scale(const NeedleElement& needle, double fallback);
+
+// A domed hub cap of radius r over a pivot.
+void hub_cap(cairo_t* cr, double cx, double cy, double r);
+// A round lamp of radius r in a bezel ring, dark or lit in `colour`.
+void round_lamp(cairo_t* cr, double cx, double cy, double r, Rgb colour, bool lit);
+// A flow indicator ("doll's eye") of w × w: a black disc with a white bar across it, or upright.
+void flow_indicator(cairo_t* cr, double w, bool upright);
+
 // A window button: grey bevelled frame, dark face inside (3, 3, 13, 13) of a 19 × 19 picture.
 void button_frame(cairo_t* cr, double w, double h);
 
