@@ -25,6 +25,12 @@ class SimVars;
 // Slow quantities the model moves at each update, toward what the events commanded.
 struct SimMotion {
   double flap_target = 0;  // the flap lever's detent, 0 .. 1 of the lever's range
+  double gear_target = 0;  // the gear lever: 0 up, 16383 down; the legs follow it
+
+  // Autopilot controls: the rate each control event commands holds for the next update only;
+  // with no event the control is centred and the attitude stays where it is.
+  double roll_rate_dps = 0;   // bank (80) rate from the roll-control event, degrees per second
+  double pitch_rate_dps = 0;  // pitch (78) rate from the pitch-control event, degrees per second
 };
 
 // What the simulator does with one event: `apply` changes the variable store (and the

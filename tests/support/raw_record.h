@@ -89,6 +89,24 @@ constexpr uint32_t MOVING_VAR_X = 0x3c, MOVING_X_START = 0x5c, MOVING_X_END = 0x
                    MOVING_VAR_Y = 0x70, MOVING_Y_START = 0x90, MOVING_Y_END = 0x98,
                    MOVING_CALLBACK = 0xf8;
 
+// String
+constexpr uint32_t STRING_VAR1 = 0x3c, STRING_VAR2 = 0x58, STRING_VAR3 = 0x74, STRING_TEXT = 0xb8,
+                   STRING_BOX_W = 0xc0, STRING_BOX_H = 0xc4, STRING_COLOUR = 0xd0,
+                   STRING_BACKGROUND = 0xd4, STRING_HIGHLIGHT = 0xd8, STRING_FONT = 0xf8,
+                   STRING_FONT_SIZE = 32, STRING_WEIGHT = 0x118, STRING_CHARSET = 0x11c,
+                   STRING_FORMAT = 0x120, STRING_LENGTH = 0x124, STRING_HIGHLIGHT_ROWS = 0x12c,
+                   STRING_CALLBACK = 0x138;
+
+// Slider
+constexpr uint32_t SLIDER_VAR_X = 0x3c, SLIDER_SCALE_X = 0x5c, SLIDER_VAR_Y = 0x68,
+                   SLIDER_SCALE_Y = 0x88, SLIDER_CALLBACK_X = 0xa8, SLIDER_CALLBACK_Y = 0xac;
+
+// Sprite
+constexpr uint32_t SPRITE_VAR_X = 0x3c, SPRITE_SCALE_X = 0x5c, SPRITE_VAR_Y = 0x64,
+                   SPRITE_SCALE_Y = 0x84, SPRITE_VAR_ANGLE = 0x8c, SPRITE_SCALE_ANGLE = 0xac,
+                   SPRITE_TEXTURE_X = 0xb4, SPRITE_TEXTURE_Y = 0xb8, SPRITE_CALLBACK_X = 0x13c,
+                   SPRITE_CALLBACK_Y = 0x140, SPRITE_CALLBACK_ANGLE = 0x144;
+
 // FailureBinding, 8 bytes
 constexpr uint32_t FB_SIZE = 8, FB_KEY = 0x00, FB_ACTION = 0x04;
 
