@@ -269,11 +269,13 @@ void SimModel::step() {
     vars.set(VAR_SIM_TIME_S, vars.get(VAR_SIM_TIME_S) + dt);
     vars.set(VAR_TIME_OF_DAY_S, std::fmod(vars.get(VAR_TIME_OF_DAY_S) + dt, SECONDS_PER_DAY));
     const double gear_step = GEAR_DOWN / (GEAR_TRAVEL_S * UPDATES_PER_SECOND);
+    // The legs follow the lever as the variable stands, so a panel that starts with the gear
+    // down (its [state]) keeps it down.
+    const double target = vars.get(VAR_GEAR_LEVER) >= GEAR_DOWN ? GEAR_DOWN : motion_.gear_target;
     for (uint32_t leg : VAR_GEAR_LEGS) {
       const double at = vars.get(leg);
-      if (at != motion_.gear_target) {
-        vars.set(leg, at < motion_.gear_target ? std::min(at + gear_step, motion_.gear_target)
-                                               : std::max(at - gear_step, motion_.gear_target));
+      if (at != target) {
+        vars.set(leg, at < target ? std::min(at + gear_step, target) : std::max(at - gear_step, target));
       }
     }
   }

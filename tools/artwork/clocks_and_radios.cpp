@@ -86,7 +86,13 @@ void timer_face(cairo_t* cr, const Context& c) {
     const bool five = s % 5 == 0;
     graduation(cr, sweep, s, RING_INNER_R - 2, five ? 13 : 7, five ? 3 : 1.4);
   }
-  for (int s = 5; s <= 60; s += 5) figure(cr, sweep, s, 70, std::to_string(s), 13);
+  // Figures every five seconds, but none under the subdial.
+  for (int s = 5; s <= 60; s += 5) {
+    const double a = sweep.angle(s);
+    const double fx = sweep.cx + std::cos(a) * 70, fy = sweep.cy + std::sin(a) * 70;
+    if (std::hypot(fx - sub.cx, fy - sub.cy) < 38) continue;
+    figure(cr, sweep, s, 70, std::to_string(s), 13);
+  }
   // The 15-minute subdial below the centre.
   cairo_arc(cr, sub.cx, sub.cy, 29, 0, 2 * PI);
   cairo_set_source_rgb(cr, 0.13, 0.135, 0.14);
@@ -234,6 +240,7 @@ void radio_altimeter_dial(cairo_t* cr, const Context& c) {
   const double a0 = s.angle(2500 * FT), a1 = s.angle(99999 * FT);
   cairo_set_source_rgb(cr, 0.55, 0.56, 0.57);
   cairo_set_line_width(cr, 6);
+  cairo_new_path(cr);
   cairo_arc(cr, RA_C, RA_C, 118, std::min(a0, a1), std::max(a0, a1));
   cairo_stroke(cr);
   legend(cr, RA_C, 190, "RADIO ALT", 10, FIGURE, true);

@@ -61,8 +61,16 @@ constexpr double SPHERE_WINDOW_R = 86;        // inside the bank scale
 constexpr double ADI_BALL = 20;
 constexpr double ADI_BALL_REACH = 62;
 
+// The frame's face, and behind the sphere window sky above and ground below: where a steep
+// pitch or bank carries the sphere's edge into the window, the sky or ground goes on.
 void attitude_frame(cairo_t* cr, const Context&) {
   dial_face(cr, 300, 300, ADI_CX, ADI_CY, 127);
+  set(cr, SKY);
+  cairo_arc(cr, ADI_CX, ADI_CY, SPHERE_WINDOW_R, PI, 2 * PI);
+  cairo_fill(cr);
+  set(cr, GROUND);
+  cairo_arc(cr, ADI_CX, ADI_CY, SPHERE_WINDOW_R, 0, PI);
+  cairo_fill(cr);
 }
 
 // Sky above, ground below, and the pitch ladder: a line every 5°, longer every 10°, the figures
