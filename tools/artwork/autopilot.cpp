@@ -67,7 +67,7 @@ const Legend SELECTOR_LEGENDS[] = {
 // The SOFT RIDE legend, the elevator-trim wheel and the round button have no element: they sit
 // in the free space of the right half.
 constexpr double SOFT_RIDE_X = 129, SOFT_RIDE_Y = 52;
-constexpr double TRIM_X = 166, TRIM_Y = 44, TRIM_W = 16, TRIM_H = 42;
+constexpr double TRIM_X = 166, TRIM_Y = 53, TRIM_W = 16, TRIM_H = 33;
 constexpr double ROUND_BUTTON_X = 108, ROUND_BUTTON_Y = 107;
 
 void selector_face(cairo_t* cr, const Context& c) {
@@ -204,6 +204,9 @@ void pitch_wheel(cairo_t* cr, const Context&) {
 void turn_knob(cairo_t* cr, const Context&) {
   const double x = KNOB_W / 2, y = KNOB_PIVOT;
   knob(cr, x, y, 28);
+  cairo_arc(cr, x, y, 28 * 0.7, 0, 2 * PI);  // a plain centre: the bar is the pointer
+  cairo_set_source_rgb(cr, 0.15, 0.15, 0.16);
+  cairo_fill(cr);
   cairo_set_source_rgb(cr, 0.20, 0.21, 0.22);
   cairo_move_to(cr, x - 9, y + 44);
   cairo_line_to(cr, x - 7, y - 28);

@@ -84,6 +84,7 @@ void legend(cairo_t* cr, double x, double y, const std::string& text, double siz
   set(cr, colour);
   cairo_move_to(cr, x - e.width / 2 - e.x_bearing, y - e.height / 2 - e.y_bearing);
   cairo_show_text(cr, text.c_str());
+  cairo_new_path(cr);  // no current point left for the next part to draw a line from
 }
 
 void figure(cairo_t* cr, const Scale& s, double value, double radius, const std::string& text,
