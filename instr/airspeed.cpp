@@ -14,7 +14,7 @@ extern NeedleElement airspeed_limit_pointer;
 extern NeedleElement airspeed_pointer;
 extern StaticElement airspeed_bezel;
 
-double airspeed_limit_cb(GaugeElement* element);
+double GAUGE_CALL airspeed_limit_cb(GaugeElement* element);
 
 CalibrationTable<9> airspeed_table_a = calibration({
     // x,  y,  value (kt)
@@ -69,7 +69,7 @@ GaugeHeader airspeed_gauge = gauge_header({
 // ------------------------------------------------------------------------------------------------
 
 // The maximum allowed airspeed comes in knots × 128; the pointer's table is in knots.
-double airspeed_limit_cb(GaugeElement* element) {
+double GAUGE_CALL airspeed_limit_cb(GaugeElement* element) {
   const auto* pointer = reinterpret_cast<const NeedleElement*>(element);
   return pointer->var.value.real * 0.0078125;
 }

@@ -33,9 +33,9 @@ extern NeedleElement altimeter_pointer;
 extern StaticElement altimeter_bezel;
 extern NeedleElement altimeter_knob;
 
-double baro_drum_cb(GaugeElement* element);
-double altitude_drum_cb(GaugeElement* element);
-double altimeter_flag_cb(GaugeElement* element);
+double GAUGE_CALL baro_drum_cb(GaugeElement* element);
+double GAUGE_CALL altitude_drum_cb(GaugeElement* element);
+double GAUGE_CALL altimeter_flag_cb(GaugeElement* element);
 
 // How far before its next digit each drum above the lowest starts to roll.
 constexpr double ALTITUDE_ROLL_BAND_FT = 10.0;
@@ -165,20 +165,20 @@ GaugeHeader altimeter_gauge = gauge_header({
 
 // One drum of the barometric counter; the lowest drum (turn 10 hPa) turns continuously, the
 // others roll over the last 1 hPa before their next digit.
-double baro_drum_cb(GaugeElement* element) {
+double GAUGE_CALL baro_drum_cb(GaugeElement* element) {
   const auto* drum = reinterpret_cast<const MovingElement*>(element);
   return counter_drum(drum->var_y.value.real, drum->y_end, BARO_ROLL_BAND_HPA);
 }
 
 // One drum of the altitude counter; the tens drum (turn 100 ft) turns continuously, the
 // others roll over the last 10 ft before their next digit.
-double altitude_drum_cb(GaugeElement* element) {
+double GAUGE_CALL altitude_drum_cb(GaugeElement* element) {
   const auto* drum = reinterpret_cast<const MovingElement*>(element);
   return counter_drum(drum->var_y.value.real, drum->y_end, ALTITUDE_ROLL_BAND_FT);
 }
 
 // The low-altitude flag: shown (picture 0) below 1 000 ft, hidden (−1) from 1 000 ft up.
-double altimeter_flag_cb(GaugeElement* element) {
+double GAUGE_CALL altimeter_flag_cb(GaugeElement* element) {
   const auto* flag = reinterpret_cast<const IconElement*>(element);
   return flag->var.value.real >= ALTIMETER_FLAG_HIDDEN_FT ? -1.0 : 0.0;
 }

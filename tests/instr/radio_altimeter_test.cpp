@@ -270,6 +270,30 @@ TEST_F(RadioAltimeter, OnlyS1ArmsTheCallouts) {
   }
 }
 
+// A failed load stops the loading (the decision height, 2 500 and 1 000 ft loaded; 500 ft
+// failed) and silences every sound of the library, the switch's click too; the indications go
+// on, and taking the gauges down still frees what was made.
+TEST_F(RadioAltimeter, FailedLoadSilencesTheLibrary) {
+  audio_fail_next(AUDIO_STEP_BUFFER_CREATE, 3);
+  host::Gauge& ra = panel.install(instr, "Radio_Altimeter", std::string("s1"));
+  EXPECT_EQ(audio_live_objects().buffers, 3u);
+  host::Gauge& power = install("Radio_Alt_Switch");
+  panel.vars().set(65, vs_unit(-600));
+  panel.vars().set(614, metres(2510));
+  panel.update(100);
+  panel.vars().set(614, metres(2490));
+  panel.update();
+  panel.mouse(power, 50, 50);
+  panel.mouse(power, 50, 50);
+  panel.update();
+  EXPECT_TRUE(plays().empty());
+  EXPECT_EQ(drawn(ra, RA_HEIGHT).value_x, metres(2490));
+  panel.remove(ra);
+  panel.remove(power);
+  EXPECT_EQ(audio_live_objects().devices, 0u);
+  EXPECT_EQ(audio_live_objects().buffers, 0u);
+}
+
 // Installed twice (in two panel windows) the gauge shares one set of sounds: the second copy
 // leaks nothing, removing either leaves the other speaking, removing both frees everything.
 // The same for the switch.
