@@ -1,14 +1,17 @@
 // instrument_faces_test.cpp — the flight instruments' pictures measured as the renderer draws
 // them: a graduated face has its mark where its pointer's tip points, the attitude sphere's
 // horizon and pitch rungs stand where the sphere's pitch scale puts them at any bank, and the
-// HSI card shows at the lubber line the figure of the heading flown.
+// HSI card shows at the lubber line the figure of the heading flown; the autopilot faces letter
+// each button and lamp as it lights.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/panel_host.h"
@@ -225,6 +228,62 @@ TEST_F(InstrumentFaces, HsiCardShowsTheHeadingFlownAtTheLubberLine) {
     const double mirrored = at_heading(card, c, c, 360 - heading);
     EXPECT_LT(std::fabs(top - flown), std::fabs(top - mirrored)) << "heading " << heading;
     EXPECT_NEAR(top, flown, 0.15 * flown) << "heading " << heading;
+  }
+}
+
+// ------------------------------------------------------------------------------------------------
+// Legends of the autopilot faces
+// ------------------------------------------------------------------------------------------------
+
+// The letters of a legend in a w × h box at (x, y): dark letters on a lit lens, bright letters on
+// a dark one, each split at the middle of the box's brightness range. The lens's rim is left out.
+std::vector<bool> letters(cairo_surface_t* s, int x, int y, int w, int h, bool lit) {
+  auto light = [&](int px, int py) {
+    const Rgb p = pixel(s, x + px, y + py);
+    return p.r + p.g + p.b;
+  };
+  int low = 1 << 30, high = 0;
+  for (int py = 4; py < h - 4; ++py)
+    for (int px = 4; px < w - 4; ++px) low = std::min(low, light(px, py)), high = std::max(high, light(px, py));
+  std::vector<bool> mask;
+  for (int py = 4; py < h - 4; ++py)
+    for (int px = 4; px < w - 4; ++px) mask.push_back(lit ? light(px, py) < (low + high) / 2 : light(px, py) > (low + high) / 2);
+  return mask;
+}
+
+int differences(const std::vector<bool>& a, const std::vector<bool>& b) {
+  int n = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+// Each unlit legend of the selector face and of the annunciator strip reads as the lit picture
+// that lights at its place, and as no other lit picture of the same size (the two COUPLE buttons
+// are lettered as they light and engage).
+TEST_F(InstrumentFaces, UnlitLegendsReadAsTheLitPictureAtTheirPlace) {
+  for (auto [gauge_name, face_id] : {std::pair{"Autopilot_FD_Selector", 3000}, std::pair{"Autopilot_Lights", 2280}}) {
+    host::Gauge& g = install(gauge_name);
+    cairo_surface_t* face = renderer.bitmap(g.module(), face_id);
+    ASSERT_NE(face, nullptr) << gauge_name;
+    std::vector<const GaugeElement*> icons;
+    for (const GaugeElement* e : g.elements()) {
+      if (e->kind == ELEMENT_ICON) icons.push_back(e);
+    }
+    for (const GaugeElement* e : icons) {
+      cairo_surface_t* own = renderer.bitmap(g.module(), e->bitmap);
+      ASSERT_NE(own, nullptr) << e->bitmap;
+      const int w = cairo_image_surface_get_width(own), h = cairo_image_surface_get_height(own);
+      const std::vector<bool> unlit = letters(face, e->x, e->y, w, h, false);
+      const int to_own = differences(unlit, letters(own, 0, 0, w, h, true));
+      for (const GaugeElement* other : icons) {
+        if (other == e) continue;
+        cairo_surface_t* o = renderer.bitmap(g.module(), other->bitmap);
+        if (cairo_image_surface_get_width(o) != w || cairo_image_surface_get_height(o) != h) continue;
+        EXPECT_LT(to_own, differences(unlit, letters(o, 0, 0, w, h, true)))
+            << gauge_name << ": the legend at (" << e->x << "," << e->y << ") reads more like bitmap "
+            << other->bitmap << " than its own " << e->bitmap;
+      }
+    }
   }
 }
 
