@@ -65,7 +65,10 @@ TEST(Artwork, EveryBitmapAnElementCanNameIsInItsModule) {
     host::Module& module = panel.load(std::string(ORVIK_PLUGIN_DIR) + "/" + family.library + ".so");
     std::vector<std::string> gauges = family.gauges;
     if (gauges.empty()) {
-      for (const GaugeHeader* h : module.gauge_table()) gauges.emplace_back(h->name);
+      for (const GaugeHeader* h : module.gauge_table()) {
+        const char* name = h->name;  // a packed field: copied, not bound by reference
+        gauges.emplace_back(name);
+      }
       EXPECT_FALSE(gauges.empty()) << family.library << " has no gauges";
     }
     for (const std::string& name : gauges) {
