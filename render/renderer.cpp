@@ -322,8 +322,12 @@ void Renderer::draw_element(cairo_t* cr, const host::Gauge& gauge, const host::D
       }
       cairo_save(cr);
       cairo_push_group(cr);
-      cairo_translate(cr, d.x, d.y);
+      // The image turns about the centre of turn and moves along its own turned axes, so an
+      // attitude sphere's pitch moves the horizon across itself at any bank, and a deviation
+      // bar moves square to its course.
+      cairo_translate(cr, e->offset_x, e->offset_y);
       cairo_rotate(cr, -d.angle_deg * PI / 180.0);  // a Sprite turns counter-clockwise
+      cairo_translate(cr, d.x - e->offset_x, d.y - e->offset_y);
       cairo_scale(cr, d.texture_scale_x, d.texture_scale_y);
       cairo_set_source_surface(cr, image, -surface_w(image) / 2.0, -surface_h(image) / 2.0);
       cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);

@@ -23,9 +23,10 @@
 //   - Moving: the mask (id + 1) sits at the position; its non-black pixels are the window. The
 //     strip (id) slides behind it: at range start (0) the strip's top-left corner meets the
 //     mask's, at range end (1) its bottom-right corner meets the mask's.
-//   - Sprite: the image's centre is placed on the Drawn centre, turned counter-clockwise by the
-//     angle and stretched by the texture scales, and seen through the mask (id + 1), whose
-//     top-left corner is at the element's position.
+//   - Sprite: the image is turned counter-clockwise by the angle about the element's centre of
+//     turn (its offset), moved by the Drawn displacement along its own turned axes, stretched by
+//     the texture scales, and seen through the mask (id + 1), whose top-left corner is at the
+//     element's position.
 //   - Failure actions are the host's (panel_host.h); the renderer draws the Drawn list as is.
 //   - A bitmap the module does not hold (or cannot be read) draws a hatched box with its id
 //     and is reported once per module and id; nothing else happens.

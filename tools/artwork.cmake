@@ -7,6 +7,10 @@ add_executable(orvik_artwork
   ${CMAKE_CURRENT_LIST_DIR}/artwork/parts.cpp
   # Recipes
   ${CMAKE_CURRENT_LIST_DIR}/artwork/air_data.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/artwork/flight_instruments.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/artwork/clocks_and_radios.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/artwork/aircraft_state.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/artwork/autopilot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/artwork/window_buttons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/artwork/engine_dials.cpp
   ${CMAKE_CURRENT_LIST_DIR}/artwork/engine_controls.cpp

@@ -1,7 +1,7 @@
 // artwork_test.cpp — every picture an element can name is in its library.
 //
-// The gauges listed here have their artwork; later families add their gauges to the list. For
-// each, every element's bitmap (a String has none), a Moving or Sprite element's mask (id + 1),
+// The libraries listed here have their artwork: every gauge of their gauge table (an empty list)
+// or the gauges named; later families add theirs. For each gauge, every element's bitmap (a String has none), a Moving or Sprite element's mask (id + 1),
 // every picture of an Icon (id … id + count − 1), and for the window buttons every picture the
 // "b" key may choose (10 to 310), must be a BMP the renderer can read.
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ std::vector<std::string> buttons() {
 
 const std::vector<WithArtwork>& with_artwork() {
   static const std::vector<WithArtwork> list = {
-      {"Orvik_Instr", {"Airspeed", "Vertical_Speed", "Altimeter"}},
+      {"Orvik_Instr", {}},
       {"Window_Buttons", buttons()},
       {"Orvik_Engine", {}},
   };

@@ -1,6 +1,8 @@
 // panel_config_test.cpp — the panel configuration reader, and the default panel in the host.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 
 #include "host/panel_host.h"
@@ -129,6 +131,8 @@ TEST(DefaultPanel, InstallsAndItsButtonsOpenTheWindows) {
   }
   EXPECT_TRUE(host.window_shown(250));
 
+  // Let the lagging pointers (the flap indicator follows its flaps an eighth per update) settle.
+  for (int i = 0; i < 400; ++i) host.update();
   render::Renderer renderer;
   bool redrawn = false;
   panel.panel_image(renderer, &redrawn);
@@ -136,6 +140,59 @@ TEST(DefaultPanel, InstallsAndItsButtonsOpenTheWindows) {
   host.update();
   panel.panel_image(renderer, &redrawn);
   EXPECT_FALSE(redrawn);  // nothing moved
+}
+
+// Every flight instrument and autopilot gauge is on the default panel; the main panel holds the
+// basic T (airspeed, attitude, altimeter in a row; turn coordinator, HSI, vertical speed in the
+// same columns below), and no two of its gauges overlap.
+TEST(DefaultPanel, HoldsEveryFlightInstrumentWithTheBasicTOnTheMainPanel) {
+  host::PanelHost host;
+  render::Panel panel(host, render::read_panel_config(ORVIK_SOURCE_DIR "/resources/panel/orvik.panel"),
+                      ORVIK_PLUGIN_DIR, [](const std::string&) {});
+  const render::PanelConfig& c = panel.config();
+  std::set<std::string> placed;
+  std::size_t main_index = c.windows.size();
+  for (std::size_t w = 0; w < c.windows.size(); ++w) {
+    if (c.windows[w].number == 0) main_index = w;
+    for (const render::PanelGauge& g : c.windows[w].gauges) placed.insert(g.module + "!" + g.gauge);
+  }
+  ASSERT_LT(main_index, c.windows.size());
+  const host::Module* instr = nullptr;
+  for (const auto& m : host.modules()) {
+    if (m->name() == "Orvik_Instr") instr = m.get();
+  }
+  ASSERT_NE(instr, nullptr);
+  for (const GaugeHeader* h : instr->gauge_table()) {
+    EXPECT_TRUE(placed.count(std::string("Orvik_Instr!") + h->name)) << h->name << " is on no window";
+  }
+
+  std::map<std::string, const render::Panel::Placed*> main;
+  const std::vector<render::Panel::Placed>& on_main = panel.gauges(main_index);
+  for (const render::Panel::Placed& p : on_main) main[p.line->gauge] = &p;
+  const char* top[] = {"Airspeed", "Attitude", "Altimeter"};
+  const char* below[] = {"Turn_Coordinator", "HSI", "Vertical_Speed"};
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_TRUE(main.count(top[k]) && main.count(below[k])) << top[k] << ", " << below[k];
+    const render::PanelGauge& t = *main[top[k]]->line;
+    const render::PanelGauge& b = *main[below[k]]->line;
+    EXPECT_EQ(t.y, main["Airspeed"]->line->y) << top[k];
+    EXPECT_EQ(b.y, main["Turn_Coordinator"]->line->y) << below[k];
+    EXPECT_EQ(b.x, t.x) << below[k] << " under " << top[k];
+    EXPECT_GE(b.y, t.y + main[top[k]]->height) << below[k];
+    if (k > 0) {
+      EXPECT_GE(t.x, main[top[k - 1]]->line->x + main[top[k - 1]]->width) << top[k];
+    }
+  }
+  for (std::size_t i = 0; i < on_main.size(); ++i) {
+    for (std::size_t j = i + 1; j < on_main.size(); ++j) {
+      const render::Panel::Placed& a = on_main[i];
+      const render::Panel::Placed& b = on_main[j];
+      const bool apart = a.line->x + a.width <= b.line->x || b.line->x + b.width <= a.line->x ||
+                         a.line->y + a.height <= b.line->y || b.line->y + b.height <= a.line->y;
+      EXPECT_TRUE(apart) << a.line->gauge << " (line " << a.line->line << ") overlaps "
+                         << b.line->gauge << " (line " << b.line->line << ")";
+    }
+  }
 }
 
 }  // namespace

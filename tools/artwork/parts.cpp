@@ -84,6 +84,7 @@ void legend(cairo_t* cr, double x, double y, const std::string& text, double siz
   set(cr, colour);
   cairo_move_to(cr, x - e.width / 2 - e.x_bearing, y - e.height / 2 - e.y_bearing);
   cairo_show_text(cr, text.c_str());
+  cairo_new_path(cr);  // no current point left for the next part to draw a line from
 }
 
 void figure(cairo_t* cr, const Scale& s, double value, double radius, const std::string& text,
@@ -402,6 +403,194 @@ void button_frame(cairo_t* cr, double w, double h) {
   cairo_fill(cr);
   cairo_set_source_rgb(cr, 0.11, 0.12, 0.14);  // the face: the click area
   cairo_rectangle(cr, 3, 3, w - 6, h - 6);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+// ------------------------------------------------------------------------------------------------
+// Cards, flags, buttons and small mechanisms
+// ------------------------------------------------------------------------------------------------
+
+double card_angle(double deg) { return (deg - 90.0) * PI / 180.0; }
+
+std::string card_figure(int deg) {
+  switch (((deg % 360) + 360) % 360) {
+    case 0: return "N";
+    case 90: return "E";
+    case 180: return "S";
+    case 270: return "W";
+    default: return std::to_string((((deg % 360) + 360) % 360) / 10);
+  }
+}
+
+void compass_card(cairo_t* cr, double cx, double cy, double outer, double figure_r,
+                  double figure_size) {
+  set(cr, FIGURE);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  for (int deg = 0; deg < 360; deg += 5) {
+    const double a = card_angle(deg);
+    const double len = deg % 30 == 0 ? outer * 0.12 : deg % 10 == 0 ? outer * 0.09 : outer * 0.05;
+    cairo_set_line_width(cr, deg % 10 == 0 ? 2.0 : 1.2);
+    cairo_move_to(cr, cx + std::cos(a) * outer, cy + std::sin(a) * outer);
+    cairo_line_to(cr, cx + std::cos(a) * (outer - len), cy + std::sin(a) * (outer - len));
+    cairo_stroke(cr);
+  }
+  for (int deg = 0; deg < 360; deg += 30) {
+    const double a = card_angle(deg);
+    cairo_save(cr);
+    cairo_translate(cr, cx + std::cos(a) * figure_r, cy + std::sin(a) * figure_r);
+    cairo_rotate(cr, deg * PI / 180.0);
+    const bool cardinal = deg % 90 == 0;
+    legend(cr, 0, 0, card_figure(deg), cardinal ? figure_size * 1.2 : figure_size, FIGURE, true);
+    cairo_restore(cr);
+  }
+}
+
+void striped_flag(cairo_t* cr, double x, double y, double w, double h) {
+  cairo_save(cr);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_clip(cr);
+  set(cr, FIGURE);
+  cairo_paint(cr);
+  set(cr, RED);
+  const double band = std::max(3.0, std::min(w, h) / 3.0);
+  for (double d = -h; d < w + h; d += 2 * band) {
+    cairo_move_to(cr, x + d, y + h);
+    cairo_line_to(cr, x + d + band, y + h);
+    cairo_line_to(cr, x + d + band + h, y);
+    cairo_line_to(cr, x + d + h, y);
+    cairo_close_path(cr);
+  }
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+void flag(cairo_t* cr, double x, double y, double w, double h, Rgb colour, const std::string& text) {
+  set(cr, colour);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_fill(cr);
+  if (!text.empty()) {
+    legend(cr, x + w / 2, y + h / 2, text, std::min(h * 0.72, w / (0.7 * text.size() + 0.3)),
+           Rgb{0.08, 0.06, 0.05}, true);
+  }
+}
+
+void plate(cairo_t* cr, double x, double y, double w, double h) {
+  cairo_save(cr);
+  rounded_rect(cr, x + 0.5, y + 0.5, w - 1, h - 1, std::min(6.0, std::min(w, h) / 6));
+  cairo_pattern_t* g = cairo_pattern_create_linear(x, y, x, y + h);
+  cairo_pattern_add_color_stop_rgb(g, 0, PLATE.r + 0.05, PLATE.g + 0.05, PLATE.b + 0.05);
+  cairo_pattern_add_color_stop_rgb(g, 1, PLATE.r - 0.05, PLATE.g - 0.05, PLATE.b - 0.05);
+  cairo_set_source(cr, g);
+  cairo_fill(cr);
+  cairo_pattern_destroy(g);
+  cairo_restore(cr);
+}
+
+void legend_lines(cairo_t* cr, double x, double y, const std::string& text, double size,
+                  Rgb colour, bool bold) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1) {
+    lines.push_back(text.substr(from, at - from));
+  }
+  lines.push_back(text.substr(from));
+  const double pitch = size * 1.15;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    legend(cr, x, y + (static_cast<double>(i) - (lines.size() - 1) / 2.0) * pitch, lines[i], size,
+           colour, bold);
+  }
+}
+
+void legend_lamp(cairo_t* cr, double x, double y, double w, double h, Rgb colour, bool lit,
+                 const std::string& text) {
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  lamp(cr, w, h, colour, lit, "");
+  std::size_t longest = 0, lines = 1, from = 0;
+  for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1) {
+    longest = std::max(longest, at - from);
+    ++lines;
+  }
+  longest = std::max(longest, text.size() - from);
+  const double size = std::min((h - 5) / (1.15 * lines + 0.2), (w - 4) / (0.64 * longest + 0.3));
+  legend_lines(cr, w / 2, h / 2, text, size,
+               lit ? Rgb{0.1, 0.08, 0.05} : Rgb{0.25 + colour.r * 0.3, 0.25 + colour.g * 0.3,
+                                                 0.25 + colour.b * 0.3},
+               true);
+  cairo_restore(cr);
+}
+
+void triangle(cairo_t* cr, double tx, double ty, double angle, double length, double width, Rgb c) {
+  const double ux = std::cos(angle), uy = std::sin(angle);
+  const double bx = tx - ux * length, by = ty - uy * length;
+  cairo_move_to(cr, tx, ty);
+  cairo_line_to(cr, bx - uy * width / 2, by + ux * width / 2);
+  cairo_line_to(cr, bx + uy * width / 2, by - ux * width / 2);
+  cairo_close_path(cr);
+  set(cr, c);
+  cairo_fill(cr);
+}
+
+void ball(cairo_t* cr, double cx, double cy, double r) {
+  cairo_pattern_t* g = cairo_pattern_create_radial(cx - r / 3, cy - r / 3, r * 0.1, cx, cy, r);
+  cairo_pattern_add_color_stop_rgb(g, 0, 0.42, 0.42, 0.44);
+  cairo_pattern_add_color_stop_rgb(g, 1, 0.05, 0.05, 0.06);
+  cairo_set_source(cr, g);
+  cairo_arc(cr, cx, cy, r, 0, 2 * PI);
+  cairo_fill(cr);
+  cairo_pattern_destroy(g);
+}
+
+namespace {
+void centre_path(cairo_t* cr, const std::vector<std::pair<double, double>>& line) {
+  cairo_new_path(cr);
+  for (const auto& [x, y] : line) cairo_line_to(cr, x, y);
+}
+}  // namespace
+
+void tube_fluid(cairo_t* cr, const std::vector<std::pair<double, double>>& centre_line,
+                double half_width) {
+  cairo_save(cr);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  centre_path(cr, centre_line);
+  cairo_set_line_width(cr, 2 * half_width);
+  cairo_set_source_rgb(cr, 0.72, 0.74, 0.70);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+void tube_outline(cairo_t* cr, const std::vector<std::pair<double, double>>& centre_line,
+                  double half_width, double wire_dx) {
+  cairo_save(cr);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  centre_path(cr, centre_line);
+  cairo_set_line_width(cr, 2 * half_width + 5);
+  cairo_set_source_rgb(cr, 0.30, 0.31, 0.32);
+  cairo_stroke_preserve(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_set_line_width(cr, 2 * half_width);
+  cairo_stroke(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  // The two wires either side of the centre, where the ball sits in a coordinated turn.
+  const std::size_t mid = centre_line.size() / 2;
+  const double x0 = centre_line[mid].first, y0 = centre_line[mid].second;
+  cairo_set_source_rgb(cr, 0.12, 0.12, 0.13);
+  cairo_set_line_width(cr, 2.0);
+  for (double dx : {-wire_dx, wire_dx}) {
+    cairo_move_to(cr, x0 + dx, y0 - half_width - 2);
+    cairo_line_to(cr, x0 + dx, y0 + half_width + 2);
+  }
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+void clear_circle(cairo_t* cr, double cx, double cy, double r) {
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_arc(cr, cx, cy, r, 0, 2 * PI);
   cairo_fill(cr);
   cairo_restore(cr);
 }

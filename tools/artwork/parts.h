@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/gauge.h"
@@ -119,5 +120,56 @@ void flow_indicator(cairo_t* cr, double w, bool upright);
 
 // A window button: grey bevelled frame, dark face inside (3, 3, 13, 13) of a 19 × 19 picture.
 void button_frame(cairo_t* cr, double w, double h);
+
+// ------------------------------------------------------------------------------------------------
+// Cards, flags, buttons and small mechanisms of the flight instruments and the autopilot
+// ------------------------------------------------------------------------------------------------
+
+inline constexpr Rgb SKY = {0.18, 0.52, 0.86};
+inline constexpr Rgb GROUND = {0.50, 0.31, 0.14};
+inline constexpr Rgb ORANGE = {1.0, 0.48, 0.05};
+inline constexpr Rgb MAGENTA = {0.92, 0.22, 0.86};
+inline constexpr Rgb WHITE_LAMP = {0.95, 0.95, 0.90};
+inline constexpr Rgb BLUE_LAMP = {0.25, 0.50, 1.0};
+inline constexpr Rgb PLATE = {0.17, 0.18, 0.19};        // panel plates and housings
+
+// A compass card centred on (cx, cy) with its heading h at the angle (h − 90°) clockwise from
+// +x, so that unturned it reads north at the top: a mark every 5°, longer every 10°, and the
+// figures N, 3, 6, E, 12 … 33 every 30°, upright when their heading is at the top. Marks run
+// inwards from radius `outer`; figures are centred at `figure_r`.
+void compass_card(cairo_t* cr, double cx, double cy, double outer, double figure_r,
+                  double figure_size);
+// The angle in radians clockwise from +x at which a compass card shows heading `deg`.
+double card_angle(double deg);
+// The figure a compass card shows at a heading that is a multiple of 30°.
+std::string card_figure(int deg);
+
+// A flag of (x, y, w, h): red and white diagonal stripes, or a plain field of `colour`, with an
+// optional legend in dark letters.
+void striped_flag(cairo_t* cr, double x, double y, double w, double h);
+void flag(cairo_t* cr, double x, double y, double w, double h, Rgb colour, const std::string& text);
+
+// A panel plate over (x, y, w, h), rounded, with a thin highlight at its top edge.
+void plate(cairo_t* cr, double x, double y, double w, double h);
+// A lamp or push-button legend over (x, y, w, h), dark or lit in `colour`; '\n' splits lines.
+void legend_lamp(cairo_t* cr, double x, double y, double w, double h, Rgb colour, bool lit,
+                 const std::string& text);
+// A legend of several lines ('\n') centred on (x, y).
+void legend_lines(cairo_t* cr, double x, double y, const std::string& text, double size,
+                  Rgb colour = FIGURE, bool bold = false);
+// A filled triangle with its tip at (tx, ty) pointing along `angle` (radians clockwise from +x).
+void triangle(cairo_t* cr, double tx, double ty, double angle, double length, double width, Rgb c);
+// A black inclinometer ball of radius r, a little shine on it.
+void ball(cairo_t* cr, double cx, double cy, double r);
+// The glass tube of an inclinometer: the outline and the two wires of a tube whose centre line
+// runs through the points the ball's centre takes; left transparent inside.
+void tube_outline(cairo_t* cr, const std::vector<std::pair<double, double>>& centre_line,
+                  double half_width, double wire_dx);
+// The tube's fluid behind the ball, along the same centre line.
+void tube_fluid(cairo_t* cr, const std::vector<std::pair<double, double>>& centre_line,
+                double half_width);
+// A round window ring (a bezel's chamfer) of radius r around (cx, cy) over a plate that
+// already covers it: what is inside the ring is cleared to transparent.
+void clear_circle(cairo_t* cr, double cx, double cy, double r);
 
 }  // namespace artwork
