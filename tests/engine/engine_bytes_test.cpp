@@ -5,13 +5,11 @@
 // The library is opened directly, `Linkage` looked up by name, and every record reached from
 // it is read with memcpy at the offsets of the host's record layout — deliberately without the
 // record structs, so that a wrong field order, a wrong packing or a widened field in those
-// structs shows up here as a wrong value. Only the 32-bit build has the host's layout; the
-// 64-bit build reports the test as skipped.
+// structs shows up here as a wrong value. Only the 32-bit builds have the host's layout (the
+// i386 library, and the Windows DLL under Wine); the 64-bit build reports the test as skipped.
 #include <gtest/gtest.h>
 
 #if defined(__i386__)
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -320,22 +318,22 @@ const char* const TABLE_ORDER[] = {
 std::map<uint32_t, double> sim_vars;
 std::vector<std::pair<uint32_t, uint32_t>> sent;
 
-uint32_t test_read_var(unsigned char* var) {
+uint32_t RAW_HOST_CALL test_read_var(unsigned char* var) {
   const double value = sim_vars[u32(var, 0)];
   std::memcpy(var + VAR_VALUE, &value, sizeof value);
   return 1;
 }
 
-uint32_t test_send_event(uint32_t id, uint32_t parameter) {
+uint32_t RAW_HOST_CALL test_send_event(uint32_t id, uint32_t parameter) {
   sent.emplace_back(id, parameter);
   return 1;
 }
 
 uint32_t services[SERVICE_TABLE_SIZE / 4] = {};
 
-using ElementCallback = double (*)(void* element);
-using GaugeCallback = void (*)(void* header, uint32_t code, uintptr_t extra);
-using MouseHandler = int32_t (*)(int32_t* point, uint32_t flags);
+using ElementCallback = double(RAW_HOST_CALL*)(void* element);
+using GaugeCallback = void(RAW_HOST_CALL*)(void* header, uint32_t code, uintptr_t extra);
+using MouseHandler = int32_t(RAW_HOST_CALL*)(int32_t* point, uint32_t flags);
 
 template <typename Fn>
 Fn function_at(uint32_t address) {
@@ -349,12 +347,13 @@ Fn function_at(uint32_t address) {
 class EngineBytes : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    library = dlopen(ORVIK_PLUGIN_DIR "/Orvik_Engine.so", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    linkage = static_cast<Bytes>(dlsym(library, "Linkage"));
-    ASSERT_NE(linkage, nullptr) << dlerror();
-    import_table = static_cast<unsigned char*>(dlsym(library, "ImportTable"));
-    ASSERT_NE(import_table, nullptr) << dlerror();
+    std::string error;
+    library = open_library("Orvik_Engine", &error);
+    ASSERT_NE(library, nullptr) << error;
+    linkage = static_cast<Bytes>(library_symbol(library, "Linkage"));
+    ASSERT_NE(linkage, nullptr);
+    import_table = static_cast<unsigned char*>(library_symbol(library, "ImportTable"));
+    ASSERT_NE(import_table, nullptr);
     services[SERVICE_READ_VAR / 4] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&test_read_var));
     services[SERVICE_SEND_EVENT / 4] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&test_send_event));
     const uint32_t table = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(services));
@@ -362,7 +361,7 @@ class EngineBytes : public testing::Test {
   }
   static void TearDownTestSuite() {
     if (import_table != nullptr) std::memset(import_table + IMPORT_SERVICES, 0, 4);
-    if (library != nullptr) dlclose(library);
+    if (library != nullptr) close_library(library);
     library = nullptr;
     linkage = nullptr;
     import_table = nullptr;
@@ -740,7 +739,7 @@ TEST_F(EngineBytes, FuelCounterCallbacks) {
 #else
 
 TEST(EngineBytes, NeedsThe32BitBuild) {
-  GTEST_SKIP() << "the host's record layout exists only in the i386 build";
+  GTEST_SKIP() << "the host's record layout exists only in the 32-bit builds";
 }
 
 #endif

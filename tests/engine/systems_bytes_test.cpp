@@ -4,12 +4,11 @@
 // The library is opened directly, `Linkage` looked up by name, and every record reached from it
 // is read with memcpy at the host's offsets, without the record structs, so that a wrong field
 // order, packing or width shows up as a wrong value. The callbacks are called by address as the
-// host calls them. Only the 32-bit build has the host's layout; the 64-bit build skips.
+// host calls them. Only the 32-bit builds have the host's layout (the i386 library, and the
+// Windows DLL under Wine); the 64-bit build skips.
 #include <gtest/gtest.h>
 
 #if defined(__i386__)
-
-#include <dlfcn.h>
 
 #include <cstdint>
 #include <cstring>
@@ -183,13 +182,14 @@ const char* const gauge_table[] = {
 class SystemsBytes : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    library = dlopen(ORVIK_PLUGIN_DIR "/Orvik_Engine.so", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    linkage = static_cast<Bytes>(dlsym(library, "Linkage"));
-    ASSERT_NE(linkage, nullptr) << dlerror();
+    std::string error;
+    library = open_library("Orvik_Engine", &error);
+    ASSERT_NE(library, nullptr) << error;
+    linkage = static_cast<Bytes>(library_symbol(library, "Linkage"));
+    ASSERT_NE(linkage, nullptr);
   }
   static void TearDownTestSuite() {
-    if (library != nullptr) dlclose(library);
+    if (library != nullptr) close_library(library);
     library = nullptr;
     linkage = nullptr;
   }
@@ -231,8 +231,8 @@ class SystemsBytes : public testing::Test {
 void* SystemsBytes::library = nullptr;
 Bytes SystemsBytes::linkage = nullptr;
 
-using Callback = double (*)(const void* element);
-using Handler = int32_t (*)(int32_t* point, uint32_t flags);
+using Callback = double(RAW_HOST_CALL*)(const void* element);
+using Handler = int32_t(RAW_HOST_CALL*)(int32_t* point, uint32_t flags);
 
 template <typename F>
 F function_at(uint32_t address) {
@@ -416,7 +416,7 @@ TEST_F(SystemsBytes, CallbacksCalledByAddress) {
 #else
 
 TEST(SystemsBytes, NeedsThe32BitBuild) {
-  GTEST_SKIP() << "the host's record layout exists only in the i386 build";
+  GTEST_SKIP() << "the host's record layout exists only in the 32-bit builds";
 }
 
 #endif

@@ -1,14 +1,13 @@
 // autopilot_bytes_test.cpp — the autopilot gauges of Orvik_Instr as a panel host other than
-// ours sees them: the built 32-bit library opened directly, its records read at the host's byte
-// offsets, and its callbacks and mouse handlers called by the addresses the records hold, with
-// a service table of this test's own written into ImportTable word 1. The test's host answers
+// ours sees them: the built 32-bit library (the i386 .so, or the Windows DLL under Wine) opened
+// directly, its records read at the host's byte offsets, and its callbacks and mouse handlers
+// called by the addresses the records hold, with a service table of this test's own written
+// into ImportTable word 1. The test's host answers
 // host_read_var from its own variables and records every read and event in one log, so the
 // cases state the order of both. Nothing here uses the record structs or the stand-in host.
 #include <gtest/gtest.h>
 
 #if defined(__i386__)
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -59,7 +58,7 @@ void set_real(uint32_t token, double v) {
 void set_int(uint32_t token, int32_t v) { values[token] = static_cast<uint32_t>(v); }
 
 // A SimVar is 28 bytes: token, two host words, value at 0x0c, previous value at 0x14.
-uint32_t read_var(unsigned char* var) {
+uint32_t RAW_HOST_CALL read_var(unsigned char* var) {
   const uint32_t token = u32(var, 0);
   for (uint32_t offset = 4; offset < 28; offset += 4) {
     if (u32(var, offset) != 0) ++unclean_reads;
@@ -71,7 +70,7 @@ uint32_t read_var(unsigned char* var) {
   return it != values.end();
 }
 
-uint32_t send_event(uint32_t id, uint32_t parameter) {
+uint32_t RAW_HOST_CALL send_event(uint32_t id, uint32_t parameter) {
   log_.push_back(e(id, static_cast<int32_t>(parameter)));
   return 1;
 }
@@ -80,9 +79,9 @@ uint32_t service_table[47] = {};
 
 uint32_t as_word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
-using GaugeCallbackFn = void (*)(uint32_t header, uint32_t code, uint32_t extra);
-using ElementCallbackFn = double (*)(uint32_t element);
-using MouseHandlerFn = int32_t (*)(int32_t* point, uint32_t flags);
+using GaugeCallbackFn = void(RAW_HOST_CALL*)(uint32_t header, uint32_t code, uint32_t extra);
+using ElementCallbackFn = double(RAW_HOST_CALL*)(uint32_t element);
+using MouseHandlerFn = int32_t(RAW_HOST_CALL*)(int32_t* point, uint32_t flags);
 
 template <typename Fn>
 Fn function_at(uint32_t word) {
@@ -265,10 +264,11 @@ const TableEntry GAUGE_TABLE[] = {
 class AutopilotBytes : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    library = dlopen(ORVIK_PLUGIN_DIR "/Orvik_Instr.so", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    linkage = static_cast<Bytes>(dlsym(library, "Linkage"));
-    import_table = static_cast<unsigned char*>(dlsym(library, "ImportTable"));
+    std::string error;
+    library = open_library("Orvik_Instr", &error);
+    ASSERT_NE(library, nullptr) << error;
+    linkage = static_cast<Bytes>(library_symbol(library, "Linkage"));
+    import_table = static_cast<unsigned char*>(library_symbol(library, "ImportTable"));
     ASSERT_NE(linkage, nullptr);
     ASSERT_NE(import_table, nullptr);
     service_table[0x90 / 4] = as_word(reinterpret_cast<void*>(send_event));
@@ -277,7 +277,7 @@ class AutopilotBytes : public testing::Test {
     std::memcpy(import_table + IMPORT_SERVICES, &table, 4);
   }
   static void TearDownTestSuite() {
-    if (library != nullptr) dlclose(library);
+    if (library != nullptr) close_library(library);
     library = nullptr;
   }
   void SetUp() override {
@@ -622,7 +622,7 @@ TEST_F(AutopilotBytes, ManualAutopilotHandlers) {
 #else
 
 TEST(AutopilotBytes, NeedsThe32BitBuild) {
-  GTEST_SKIP() << "the host's record layout exists only in the i386 build";
+  GTEST_SKIP() << "the host's record layout exists only in the 32-bit builds";
 }
 
 #endif
