@@ -13,15 +13,11 @@ if(TARGET orvik_host)
   # minutes under the sanitizers with the whole panel installed (4 s with the 34 gauges of the
   # first libraries, nearly all one-picture buttons; the timeout leaves room for ten times
   # that per gauge on a busy machine).
-  # The first report ends the warm-up. With all 174 gauges installed, resident memory climbs
-  # until about update 30 000 in a plain build and then holds, and the sanitizers' quarantine of
-  # freed blocks adds a slow climb of its own; a report every 10 000 took that warm-up for 7 %
-  # growth. Reports every 25 000 end the warm-up where the climb has flattened.
   if(BUILD_TESTING AND ORVIK_SANITIZE)
-    # Under AddressSanitizer the resident size settles only after some tens of thousands of
-    # updates (freed blocks wait in its quarantine before they are reused), so the first report,
-    # which ends the warm-up, comes after a quarter of the run. The optimised build is flat from
-    # its first report on.
+    # The first report ends the warm-up. With all 174 gauges installed, resident memory climbs
+    # until about update 30 000 and then holds, and AddressSanitizer's quarantine of freed
+    # blocks adds a slow climb of its own; a report every 10 000 took that warm-up for 7 %
+    # growth. Reports every 25 000 end the warm-up where the climb has flattened.
     add_test(NAME orvik_soak.hundred_thousand_updates
              COMMAND orvik_soak --plugins ${ORVIK_PLUGIN_DIR} --updates 100000
                      --report-every 25000)
