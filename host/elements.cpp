@@ -194,6 +194,24 @@ double call(Gauge::Impl& g, ElementCallback callback, GaugeElement* e) {
   return callback(e);
 }
 
+// One of the element's variables refreshed through its cache. The store is looked up again
+// only when the record's token or the store's generation changed, or, for a token the store
+// did not hold, once the store has grown; otherwise this is two copies.
+const SimVars::Entry* refresh_var(PanelHost::Impl& host, SimVar& var, Gauge::Impl::VarCache& c) {
+  const SimVars::Entry* entry = c.entry;
+  if (c.token != var.token || c.generation != Access::generation(host.vars) ||
+      (entry == nullptr && c.store_size != Access::size(host.vars))) [[unlikely]] {
+    return read_var(host, var, c);
+  }
+  std::memcpy(&var.previous, &var.value, sizeof var.previous);
+  if (entry == nullptr) {
+    std::memset(&var.value, 0, sizeof var.value);
+  } else {
+    var.value = entry->value;
+  }
+  return entry;
+}
+
 // Refreshes every variable of the element whose token is not 0; entry[a] is what axis a's
 // variable read (null when the store holds no such token).
 void refresh(PanelHost::Impl& host, GaugeElement* e, const AxisSet& axes, Gauge::Impl::Axes& kept,
@@ -201,19 +219,19 @@ void refresh(PanelHost::Impl& host, GaugeElement* e, const AxisSet& axes, Gauge:
   if (e->kind == ELEMENT_STRING) {
     auto* s = reinterpret_cast<StringElement*>(e);
     for (int v = 0; v < 3; ++v) {
-      if (s->var[v].token != 0) read_var(host, s->var[v], kept.var[v]);
+      if (s->var[v].token != 0) refresh_var(host, s->var[v], kept.var[v]);
     }
     return;
   }
   for (int a = 0; a < axes.count; ++a) {
-    entry[a] = nullptr;
-    if (axes.axis[a].var->token != 0) entry[a] = read_var(host, *axes.axis[a].var, kept.var[a]);
+    if (axes.axis[a].var->token != 0) entry[a] = refresh_var(host, *axes.axis[a].var, kept.var[a]);
   }
 }
 
-void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index) {
+// The update step for element `index`, into `d`: its slot of the frame, or of the published
+// list when the draw step follows at once.
+void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index, Drawn& d) {
   GaugeElement* e = g.elements[index];
-  Drawn& d = g.frame[index];
   // A background or bezel without failure bindings has no value: only its picture to show.
   if (e->kind == ELEMENT_STATIC && e->failures == nullptr) {
     d.visible = true;
@@ -241,9 +259,13 @@ void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index) {
   }
 
   const bool parked = action == FAILURE_FIRST_VALUE || action == FAILURE_FIRST_PICTURE;
-  double shown[3] = {value[0], value[1], value[2]};
-  if (parked) first_values(e, shown);
-  map_element(e, shown, d);
+  if (parked) [[unlikely]] {
+    double shown[3];
+    first_values(e, shown);
+    map_element(e, shown, d);
+  } else {
+    map_element(e, value, d);
+  }
 
   if (e->kind == ELEMENT_STRING) {
     auto* s = reinterpret_cast<StringElement*>(e);
@@ -298,6 +320,13 @@ struct Stepping {
   ~Stepping() { g.stepping = false; }
 };
 
+// Brings the frame up to what the host's own update computed into the published list.
+void catch_up_frame(Gauge::Impl& g) {
+  if (g.latest != Gauge::Impl::Latest::drawn) return;
+  for (std::size_t i = 0; i < g.frame.size(); ++i) publish(g.frame[i], g.drawn[i]);
+  g.latest = Gauge::Impl::Latest::both;
+}
+
 }  // namespace
 
 void fill_calibration(const NeedleElement& needle) {
@@ -336,6 +365,7 @@ void rest_frame(Gauge::Impl& g) {
     g.axes[i] = {};
   }
   g.drawn = g.frame;
+  g.latest = Gauge::Impl::Latest::both;
 }
 
 uint32_t step_query(Gauge::Impl& g) {
@@ -359,7 +389,9 @@ uint32_t step_init(Gauge::Impl& g) {
 
 uint32_t step_update(PanelHost::Impl& host, Gauge::Impl& g) {
   Stepping s(g, SLOT_ELEMENTS_UPDATE, 0);
-  for (std::size_t i = 0; i < g.elements.size(); ++i) update_element(host, g, i);
+  catch_up_frame(g);  // a frozen element keeps what it showed last
+  for (std::size_t i = 0; i < g.elements.size(); ++i) update_element(host, g, i, g.frame[i]);
+  g.latest = Gauge::Impl::Latest::frame;
   return 1;
 }
 
@@ -370,17 +402,39 @@ uint32_t step_generate(Gauge::Impl& g, uint32_t arg) {
 
 uint32_t step_draw(Gauge::Impl& g) {
   Stepping s(g, SLOT_ELEMENTS_DRAW, 0);
-  if (g.drawn.size() != g.frame.size()) {
+  if (g.latest == Gauge::Impl::Latest::drawn) {
+    // Nothing newer in the frame: the published list is the latest update's already.
+  } else if (g.drawn.size() != g.frame.size()) {
     g.drawn = g.frame;  // after a kill step
   } else {
     for (std::size_t i = 0; i < g.frame.size(); ++i) publish(g.drawn[i], g.frame[i]);
   }
+  g.latest = Gauge::Impl::Latest::both;
   return 1;
+}
+
+void step_update_draw(PanelHost::Impl& host, Gauge::Impl& g) {
+  // The published list must hold the last draw step's values for a frozen element to keep;
+  // after a kill step, or an update step whose draw has not come, it does not.
+  if (g.latest == Gauge::Impl::Latest::frame || g.drawn.size() != g.frame.size()) {
+    step_update(host, g);
+    step_draw(g);
+    return;
+  }
+  {
+    Stepping s(g, SLOT_ELEMENTS_UPDATE, 0);
+    Drawn* drawn = g.drawn.data();
+    for (std::size_t i = 0; i < g.elements.size(); ++i) update_element(host, g, i, drawn[i]);
+    g.latest = Gauge::Impl::Latest::drawn;
+  }
+  Stepping s(g, SLOT_ELEMENTS_DRAW, 0);
 }
 
 uint32_t step_kill(Gauge::Impl& g) {
   Stepping s(g, SLOT_ELEMENTS_KILL, 0);
-  g.drawn.clear();  // nothing on the panel until a later draw step
+  catch_up_frame(g);  // the next draw step publishes the frame whole
+  g.drawn.clear();    // nothing on the panel until a later draw step
+  g.latest = Gauge::Impl::Latest::frame;
   return 1;
 }
 

@@ -104,6 +104,12 @@ struct Gauge::Impl {
   // but a String's (see publish in elements.cpp).
   std::vector<Drawn> frame;
   std::vector<Drawn> drawn;
+  // Which of the two holds what the latest update step computed. The host's own update of a
+  // gauge that has no routines runs the update and draw steps back to back, so it computes
+  // straight into `drawn` and skips the copy (see step_update_draw); `frame` then lags until a
+  // step that works on it alone brings it up to date.
+  enum class Latest : uint8_t { both, frame, drawn };
+  Latest latest = Latest::both;
   RecentLog<ElementStep> steps{PanelHost::DEFAULT_STEP_CAPACITY};
 
   bool attached = false;                  // NOTIFY_ATTACH delivered
@@ -182,6 +188,9 @@ uint32_t step_init(Gauge::Impl& g);                     // every element at rest
 uint32_t step_update(PanelHost::Impl& host, Gauge::Impl& g);
 uint32_t step_generate(Gauge::Impl& g, uint32_t arg);
 uint32_t step_draw(Gauge::Impl& g);                     // publishes the frame
+// The update and draw steps back to back, as the host runs them for a gauge without routines:
+// the same steps recorded and the same Drawn published, without computing into the frame first.
+void step_update_draw(PanelHost::Impl& host, Gauge::Impl& g);
 uint32_t step_kill(Gauge::Impl& g);                     // nothing drawn any more
 
 // Fills the angles of a needle's calibration table from the needle's position.

@@ -436,8 +436,13 @@ void PanelHost::update(int count) {
         notify(g, NOTIFY_ATTACH, 0);
       }
       notify(g, NOTIFY_UPDATE, 0);
-      run_step(*impl_, g, SLOT_ELEMENTS_UPDATE);
-      run_step(*impl_, g, SLOT_ELEMENTS_DRAW);
+      const GaugeHeader& h = g.header;
+      if (h.version == 700 && (h.update != nullptr || h.draw != nullptr)) {
+        run_step(*impl_, g, SLOT_ELEMENTS_UPDATE);
+        run_step(*impl_, g, SLOT_ELEMENTS_DRAW);
+      } else {
+        detail::step_update_draw(*impl_, g);  // the host's own steps, back to back
+      }
     }
     ++impl_->updates;
 
