@@ -14,48 +14,11 @@ namespace host::detail {
 namespace {
 
 // ------------------------------------------------------------------------------------------------
-// The axes of each kind: where a value comes from.
+// Values
 // ------------------------------------------------------------------------------------------------
-
-struct Axis {
-  SimVar* var = nullptr;
-  ElementCallback callback = nullptr;
-};
-
-struct AxisSet {
-  int count = 0;
-  Axis axis[3];
-};
-
+//
 // Needle, Icon: one axis. Slider: x, y. Moving: x (variable only), y (variable or callback).
-// Sprite: x, y, angle. Static has none; a String's value is its text (see update_text).
-AxisSet axes_of(GaugeElement* e) {
-  switch (e->kind) {
-    case ELEMENT_NEEDLE: {
-      auto* n = reinterpret_cast<NeedleElement*>(e);
-      return {1, {{&n->var, n->callback}}};
-    }
-    case ELEMENT_SLIDER: {
-      auto* s = reinterpret_cast<SliderElement*>(e);
-      return {2, {{&s->var_x, s->callback_x}, {&s->var_y, s->callback_y}}};
-    }
-    case ELEMENT_ICON: {
-      auto* i = reinterpret_cast<IconElement*>(e);
-      return {1, {{&i->var, i->callback}}};
-    }
-    case ELEMENT_MOVING: {
-      auto* m = reinterpret_cast<MovingElement*>(e);
-      return {2, {{&m->var_x, nullptr}, {&m->var_y, m->callback}}};
-    }
-    case ELEMENT_SPRITE: {
-      auto* s = reinterpret_cast<SpriteElement*>(e);
-      return {3, {{&s->var_x, s->callback_x}, {&s->var_y, s->callback_y},
-                  {&s->var_angle, s->callback_angle}}};
-    }
-    default:
-      return {};
-  }
-}
+// Sprite: x, y, angle. Static has none; a String's value is its text (see update_element).
 
 // The element's value from a refreshed variable: a real, or an integer token's 32-bit value.
 double value_of(const SimVars::Entry* entry, const SimVar& var) {
@@ -212,50 +175,81 @@ const SimVars::Entry* refresh_var(PanelHost::Impl& host, SimVar& var, Gauge::Imp
   return entry;
 }
 
-// Refreshes every variable of the element whose token is not 0; entry[a] is what axis a's
-// variable read (null when the store holds no such token).
-void refresh(PanelHost::Impl& host, GaugeElement* e, const AxisSet& axes, Gauge::Impl::Axes& kept,
-             const SimVars::Entry* entry[3]) {
-  if (e->kind == ELEMENT_STRING) {
-    auto* s = reinterpret_cast<StringElement*>(e);
-    for (int v = 0; v < 3; ++v) {
-      if (s->var[v].token != 0) refresh_var(host, s->var[v], kept.var[v]);
-    }
-    return;
-  }
-  for (int a = 0; a < axes.count; ++a) {
-    if (axes.axis[a].var->token != 0) entry[a] = refresh_var(host, *axes.axis[a].var, kept.var[a]);
-  }
+// The value of one axis this update: its callback's, else its refreshed variable's, else what
+// it took last. `entry` is what the variable's refresh read.
+double axis_value(Gauge::Impl& g, GaugeElement* e, ElementCallback callback, const SimVar& var,
+                  const SimVars::Entry* entry, double last) {
+  if (callback != nullptr) return call(g, callback, e);
+  if (var.token != 0) return value_of(entry, var);
+  return last;
 }
 
-// The update step for element `index`, into `d`: its slot of the frame, or of the published
-// list when the draw step follows at once.
-void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index, Drawn& d) {
+const SimVars::Entry* refresh_if_set(PanelHost::Impl& host, SimVar& var,
+                                     Gauge::Impl::VarCache& cache) {
+  return var.token != 0 ? refresh_var(host, var, cache) : nullptr;
+}
+
+// The update step for an element that is not a plain picture, into `d`: its slot of the
+// frame, or of the published list when the draw step follows at once. Every variable of the
+// element is refreshed before any of its callbacks runs, since a callback reads them.
+[[gnu::noinline]] void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index,
+                                      Drawn& d) {
   GaugeElement* e = g.elements[index];
-  // A background or bezel without failure bindings has no value: only its picture to show.
-  if (e->kind == ELEMENT_STATIC && e->failures == nullptr) {
-    d.visible = true;
-    d.bitmap = e->bitmap;
-    d.x = e->x;
-    d.y = e->y;
-    return;
+  int64_t action = -1;
+  if (e->failures != nullptr) [[unlikely]] {
+    action = failure_action(host, e);
+    if (action == FAILURE_FREEZE) return;
   }
-  const int64_t action = failure_action(host, e);
-  if (action == FAILURE_FREEZE) return;
-
-  const AxisSet axes = axes_of(e);
   Gauge::Impl::Axes& kept = g.axes[index];
-  const SimVars::Entry* entry[3] = {nullptr, nullptr, nullptr};
-  refresh(host, e, axes, kept, entry);
-
   double* value = kept.value;
-  for (int a = 0; a < axes.count; ++a) {
-    const Axis& axis = axes.axis[a];
-    if (axis.callback != nullptr) {
-      value[a] = call(g, axis.callback, e);
-    } else if (axis.var->token != 0) {
-      value[a] = value_of(entry[a], *axis.var);
+
+  switch (e->kind) {
+    case ELEMENT_NEEDLE: {
+      auto* n = reinterpret_cast<NeedleElement*>(e);
+      const SimVars::Entry* entry = refresh_if_set(host, n->var, kept.var[0]);
+      value[0] = axis_value(g, e, n->callback, n->var, entry, value[0]);
+      break;
     }
+    case ELEMENT_ICON: {
+      auto* i = reinterpret_cast<IconElement*>(e);
+      const SimVars::Entry* entry = refresh_if_set(host, i->var, kept.var[0]);
+      value[0] = axis_value(g, e, i->callback, i->var, entry, value[0]);
+      break;
+    }
+    case ELEMENT_SLIDER: {
+      auto* s = reinterpret_cast<SliderElement*>(e);
+      const SimVars::Entry* x = refresh_if_set(host, s->var_x, kept.var[0]);
+      const SimVars::Entry* y = refresh_if_set(host, s->var_y, kept.var[1]);
+      value[0] = axis_value(g, e, s->callback_x, s->var_x, x, value[0]);
+      value[1] = axis_value(g, e, s->callback_y, s->var_y, y, value[1]);
+      break;
+    }
+    case ELEMENT_MOVING: {
+      auto* m = reinterpret_cast<MovingElement*>(e);
+      const SimVars::Entry* x = refresh_if_set(host, m->var_x, kept.var[0]);
+      const SimVars::Entry* y = refresh_if_set(host, m->var_y, kept.var[1]);
+      value[0] = axis_value(g, e, nullptr, m->var_x, x, value[0]);
+      value[1] = axis_value(g, e, m->callback, m->var_y, y, value[1]);
+      break;
+    }
+    case ELEMENT_SPRITE: {
+      auto* s = reinterpret_cast<SpriteElement*>(e);
+      const SimVars::Entry* x = refresh_if_set(host, s->var_x, kept.var[0]);
+      const SimVars::Entry* y = refresh_if_set(host, s->var_y, kept.var[1]);
+      const SimVars::Entry* turn = refresh_if_set(host, s->var_angle, kept.var[2]);
+      value[0] = axis_value(g, e, s->callback_x, s->var_x, x, value[0]);
+      value[1] = axis_value(g, e, s->callback_y, s->var_y, y, value[1]);
+      value[2] = axis_value(g, e, s->callback_angle, s->var_angle, turn, value[2]);
+      break;
+    }
+    case ELEMENT_STRING: {
+      // A String's value is its text; its variables are there for its callback to read.
+      auto* s = reinterpret_cast<StringElement*>(e);
+      for (int v = 0; v < 3; ++v) refresh_if_set(host, s->var[v], kept.var[v]);
+      break;
+    }
+    default:
+      break;
   }
 
   const bool parked = action == FAILURE_FIRST_VALUE || action == FAILURE_FIRST_PICTURE;
@@ -278,6 +272,26 @@ void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index, Dr
     }
   }
   if (action == FAILURE_HIDE) d.visible = false;
+}
+
+// The update step of every element, in tree order, into `out` (one Drawn per element). A
+// background or bezel without failure bindings has no value, only its picture to show: it
+// takes no call.
+void update_elements(PanelHost::Impl& host, Gauge::Impl& g, Drawn* out) {
+  GaugeElement* const* elements = g.elements.data();
+  const std::size_t count = g.elements.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const GaugeElement* e = elements[i];
+    if (e->kind == ELEMENT_STATIC && e->failures == nullptr) {
+      Drawn& d = out[i];
+      d.visible = true;
+      d.bitmap = e->bitmap;
+      d.x = e->x;
+      d.y = e->y;
+    } else {
+      update_element(host, g, i, out[i]);
+    }
+  }
 }
 
 // Copies what an update changes from the frame into the published Drawn. The element, kind,
@@ -390,7 +404,7 @@ uint32_t step_init(Gauge::Impl& g) {
 uint32_t step_update(PanelHost::Impl& host, Gauge::Impl& g) {
   Stepping s(g, SLOT_ELEMENTS_UPDATE, 0);
   catch_up_frame(g);  // a frozen element keeps what it showed last
-  for (std::size_t i = 0; i < g.elements.size(); ++i) update_element(host, g, i, g.frame[i]);
+  update_elements(host, g, g.frame.data());
   g.latest = Gauge::Impl::Latest::frame;
   return 1;
 }
@@ -423,8 +437,7 @@ void step_update_draw(PanelHost::Impl& host, Gauge::Impl& g) {
   }
   {
     Stepping s(g, SLOT_ELEMENTS_UPDATE, 0);
-    Drawn* drawn = g.drawn.data();
-    for (std::size_t i = 0; i < g.elements.size(); ++i) update_element(host, g, i, drawn[i]);
+    update_elements(host, g, g.drawn.data());
     g.latest = Gauge::Impl::Latest::drawn;
   }
   Stepping s(g, SLOT_ELEMENTS_DRAW, 0);
