@@ -328,6 +328,7 @@ void publish(Drawn& to, const Drawn& from) {
 struct Stepping {
   Gauge::Impl& g;
   Stepping(Gauge::Impl& gauge, uint32_t service, uint32_t arg) : g(gauge) {
+    if (g.pending_pairs != 0) flush_steps(g);
     g.steps.add({service, arg});
     g.stepping = true;
   }
@@ -435,12 +436,29 @@ void step_update_draw(PanelHost::Impl& host, Gauge::Impl& g) {
     step_draw(g);
     return;
   }
-  {
-    Stepping s(g, SLOT_ELEMENTS_UPDATE, 0);
-    update_elements(host, g, g.drawn.data());
-    g.latest = Gauge::Impl::Latest::drawn;
+  // Both steps are counted as one pair, recorded when the steps are next read or added to.
+  g.stepping = true;
+  update_elements(host, g, g.drawn.data());
+  g.latest = Gauge::Impl::Latest::drawn;
+  g.stepping = false;
+  ++g.pending_pairs;
+}
+
+void flush_steps(Gauge::Impl& g) {
+  uint64_t pairs = g.pending_pairs;
+  if (pairs == 0) return;
+  g.pending_pairs = 0;
+  // More pairs than the record keeps: the older ones would only be dropped again, and what
+  // stays must be the newest without a gap, so the record starts afresh with enough of them.
+  const uint64_t enough = g.steps.capacity() / 2 + 1;
+  if (pairs > enough) {
+    g.steps.clear();
+    pairs = enough;
   }
-  Stepping s(g, SLOT_ELEMENTS_DRAW, 0);
+  for (uint64_t i = 0; i < pairs; ++i) {
+    g.steps.add({SLOT_ELEMENTS_UPDATE, 0});
+    g.steps.add({SLOT_ELEMENTS_DRAW, 0});
+  }
 }
 
 uint32_t step_kill(Gauge::Impl& g) {

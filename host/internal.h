@@ -111,6 +111,10 @@ struct Gauge::Impl {
   enum class Latest : uint8_t { both, frame, drawn };
   Latest latest = Latest::both;
   RecentLog<ElementStep> steps{PanelHost::DEFAULT_STEP_CAPACITY};
+  // Update-and-draw pairs the host ran itself and has not yet written into `steps`: it counts
+  // them at every update and writes them when anything reads or adds to the steps
+  // (flush_steps), so that a long run records its steps for a count's cost.
+  uint64_t pending_pairs = 0;
 
   bool attached = false;                  // NOTIFY_ATTACH delivered
   bool removed = false;
@@ -191,6 +195,8 @@ uint32_t step_draw(Gauge::Impl& g);                     // publishes the frame
 // The update and draw steps back to back, as the host runs them for a gauge without routines:
 // the same steps recorded and the same Drawn published, without computing into the frame first.
 void step_update_draw(PanelHost::Impl& host, Gauge::Impl& g);
+// Writes the counted update-and-draw pairs into g.steps, before anything reads or adds to them.
+void flush_steps(Gauge::Impl& g);
 uint32_t step_kill(Gauge::Impl& g);                     // nothing drawn any more
 
 // Fills the angles of a needle's calibration table from the needle's position.
