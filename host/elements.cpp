@@ -67,92 +67,100 @@ double strip_fraction(double v, double start, double end) {
 // Mapping values to Drawn
 // ------------------------------------------------------------------------------------------------
 
-void map_element(const GaugeElement* e, const double v[3], Drawn& d) {
+// Each kind's mapping, after the fields every kind sets (map_common). The update step calls
+// the one of the element's kind straight away; rest_frame and a failed element go through
+// map_element.
+
+#define ORVIK_INLINE [[gnu::always_inline]] inline
+
+ORVIK_INLINE void map_common(const GaugeElement* e, Drawn& d) {
   d.visible = true;
   d.bitmap = e->bitmap;
   d.x = e->x;
   d.y = e->y;
+}
+
+ORVIK_INLINE void map_needle(const NeedleElement* n, const double v[3], Drawn& d) {
+  map_common(&n->head, d);
+  d.value_x = v[0];
+  d.angle_deg = n->calibration != nullptr && n->point_count > 0
+                    ? calibration_angle(v[0], n->calibration, n->point_count)
+                    : v[0];
+  d.visible = finite(d.angle_deg);
+}
+
+ORVIK_INLINE void map_string(const StringElement* s, Drawn& d) {
+  map_common(&s->head, d);
+  d.box_w = s->box_width;
+  d.box_h = s->box_height;
+  d.text_colour = s->text_colour;
+  d.background_colour = s->background_colour;
+  d.text_format = s->text_format;
+}
+
+ORVIK_INLINE void map_slider(const SliderElement* s, const double v[3], Drawn& d) {
+  map_common(&s->head, d);
+  d.value_x = v[0];
+  d.value_y = v[1];
+  d.dx = v[0] * s->scale_x;
+  d.dy = v[1] * s->scale_y;
+  d.x = s->head.x + d.dx;
+  d.y = s->head.y + d.dy;
+  d.visible = finite(d.x) && finite(d.y);
+}
+
+ORVIK_INLINE void map_icon(const IconElement* i, const double v[3], Drawn& d) {
+  map_common(&i->head, d);
+  d.value_x = v[0];
+  // The whole part of the value picks the picture; negative shows nothing, at or above the
+  // count shows the last.
+  if (!finite(v[0]) || v[0] < 0.0 || i->bitmap_count == 0) {
+    d.visible = false;
+    return;
+  }
+  const double whole = std::floor(v[0]);
+  const uint32_t k = whole >= i->bitmap_count ? i->bitmap_count - 1
+                                              : static_cast<uint32_t>(whole);
+  d.bitmap = i->head.bitmap + static_cast<int32_t>(k);
+}
+
+ORVIK_INLINE void map_moving(const MovingElement* m, const double v[3], Drawn& d) {
+  map_common(&m->head, d);
+  d.value_x = v[0];
+  d.value_y = v[1];
+  d.strip_x = strip_fraction(v[0], m->x_start, m->x_end);
+  d.strip_y = strip_fraction(v[1], m->y_start, m->y_end);
+  d.visible = finite(d.strip_x) && finite(d.strip_y);
+}
+
+ORVIK_INLINE void map_sprite(const SpriteElement* s, const double v[3], Drawn& d) {
+  map_common(&s->head, d);
+  d.value_x = v[0];
+  d.value_y = v[1];
+  d.value_angle = v[2];
+  d.dx = v[0] * s->scale_x;
+  d.dy = v[1] * s->scale_y;
+  d.x = s->head.offset_x + d.dx;
+  d.y = s->head.offset_y + d.dy;
+  d.angle_deg = v[2] * s->scale_angle;
+  d.texture_scale_x = s->texture_scale_x;
+  d.texture_scale_y = s->texture_scale_y;
+  d.visible = finite(d.x) && finite(d.y) && finite(d.angle_deg);
+}
+
+void map_element(const GaugeElement* e, const double v[3], Drawn& d) {
   switch (e->kind) {
-    case ELEMENT_STATIC:
-      break;
-
-    case ELEMENT_NEEDLE: {
-      auto* n = reinterpret_cast<const NeedleElement*>(e);
-      d.value_x = v[0];
-      d.angle_deg = n->calibration != nullptr && n->point_count > 0
-                        ? calibration_angle(v[0], n->calibration, n->point_count)
-                        : v[0];
-      d.visible = finite(d.angle_deg);
-      break;
-    }
-
-    case ELEMENT_STRING: {
-      auto* s = reinterpret_cast<const StringElement*>(e);
-      d.box_w = s->box_width;
-      d.box_h = s->box_height;
-      d.text_colour = s->text_colour;
-      d.background_colour = s->background_colour;
-      d.text_format = s->text_format;
-      break;
-    }
-
-    case ELEMENT_SLIDER: {
-      auto* s = reinterpret_cast<const SliderElement*>(e);
-      d.value_x = v[0];
-      d.value_y = v[1];
-      d.dx = v[0] * s->scale_x;
-      d.dy = v[1] * s->scale_y;
-      d.x = e->x + d.dx;
-      d.y = e->y + d.dy;
-      d.visible = finite(d.x) && finite(d.y);
-      break;
-    }
-
-    case ELEMENT_ICON: {
-      auto* i = reinterpret_cast<const IconElement*>(e);
-      d.value_x = v[0];
-      // The whole part of the value picks the picture; negative shows nothing, at or above
-      // the count shows the last.
-      if (!finite(v[0]) || v[0] < 0.0 || i->bitmap_count == 0) {
-        d.visible = false;
-        break;
-      }
-      const double whole = std::floor(v[0]);
-      const uint32_t k = whole >= i->bitmap_count ? i->bitmap_count - 1
-                                                  : static_cast<uint32_t>(whole);
-      d.bitmap = e->bitmap + static_cast<int32_t>(k);
-      break;
-    }
-
-    case ELEMENT_MOVING: {
-      auto* m = reinterpret_cast<const MovingElement*>(e);
-      d.value_x = v[0];
-      d.value_y = v[1];
-      d.strip_x = strip_fraction(v[0], m->x_start, m->x_end);
-      d.strip_y = strip_fraction(v[1], m->y_start, m->y_end);
-      d.visible = finite(d.strip_x) && finite(d.strip_y);
-      break;
-    }
-
-    case ELEMENT_SPRITE: {
-      auto* s = reinterpret_cast<const SpriteElement*>(e);
-      d.value_x = v[0];
-      d.value_y = v[1];
-      d.value_angle = v[2];
-      d.dx = v[0] * s->scale_x;
-      d.dy = v[1] * s->scale_y;
-      d.x = e->offset_x + d.dx;
-      d.y = e->offset_y + d.dy;
-      d.angle_deg = v[2] * s->scale_angle;
-      d.texture_scale_x = s->texture_scale_x;
-      d.texture_scale_y = s->texture_scale_y;
-      d.visible = finite(d.x) && finite(d.y) && finite(d.angle_deg);
-      break;
-    }
+    case ELEMENT_NEEDLE: map_needle(reinterpret_cast<const NeedleElement*>(e), v, d); break;
+    case ELEMENT_STRING: map_string(reinterpret_cast<const StringElement*>(e), d); break;
+    case ELEMENT_SLIDER: map_slider(reinterpret_cast<const SliderElement*>(e), v, d); break;
+    case ELEMENT_ICON: map_icon(reinterpret_cast<const IconElement*>(e), v, d); break;
+    case ELEMENT_MOVING: map_moving(reinterpret_cast<const MovingElement*>(e), v, d); break;
+    case ELEMENT_SPRITE: map_sprite(reinterpret_cast<const SpriteElement*>(e), v, d); break;
+    default: map_common(e, d); break;  // Static
   }
 }
 
-double call(Gauge::Impl& g, ElementCallback callback, GaugeElement* e) {
+ORVIK_INLINE double call(Gauge::Impl& g, ElementCallback callback, GaugeElement* e) {
   ++*g.callbacks;
   return callback(e);
 }
@@ -160,7 +168,7 @@ double call(Gauge::Impl& g, ElementCallback callback, GaugeElement* e) {
 // One of the element's variables refreshed through its cache. The store is looked up again
 // only when the record's token or the store's generation changed, or, for a token the store
 // did not hold, once the store has grown; otherwise this is two copies.
-const SimVars::Entry* refresh_var(PanelHost::Impl& host, SimVar& var, Gauge::Impl::VarCache& c) {
+ORVIK_INLINE const SimVars::Entry* refresh_var(PanelHost::Impl& host, SimVar& var, Gauge::Impl::VarCache& c) {
   const SimVars::Entry* entry = c.entry;
   if (c.token != var.token || c.generation != Access::generation(host.vars) ||
       (entry == nullptr && c.store_size != Access::size(host.vars))) [[unlikely]] {
@@ -177,29 +185,44 @@ const SimVars::Entry* refresh_var(PanelHost::Impl& host, SimVar& var, Gauge::Imp
 
 // The value of one axis this update: its callback's, else its refreshed variable's, else what
 // it took last. `entry` is what the variable's refresh read.
-double axis_value(Gauge::Impl& g, GaugeElement* e, ElementCallback callback, const SimVar& var,
+ORVIK_INLINE double axis_value(Gauge::Impl& g, GaugeElement* e, ElementCallback callback, const SimVar& var,
                   const SimVars::Entry* entry, double last) {
   if (callback != nullptr) return call(g, callback, e);
   if (var.token != 0) return value_of(entry, var);
   return last;
 }
 
-const SimVars::Entry* refresh_if_set(PanelHost::Impl& host, SimVar& var,
+ORVIK_INLINE const SimVars::Entry* refresh_if_set(PanelHost::Impl& host, SimVar& var,
                                      Gauge::Impl::VarCache& cache) {
   return var.token != 0 ? refresh_var(host, var, cache) : nullptr;
 }
 
+// A String's text: what its callback wrote into the buffer, at most its length.
+ORVIK_INLINE void update_text(Gauge::Impl& g, StringElement* s, std::size_t index, Drawn& d,
+                              bool blank) {
+  const char* buffer = g.text[index].get();
+  if (s->callback != nullptr) d.value_x = call(g, s->callback, &s->head);
+  if (blank) {
+    d.text.clear();
+  } else {
+    d.text.assign(buffer, strnlen(buffer, s->length));
+  }
+}
+
 // The update step for an element that is not a plain picture, into `d`: its slot of the
 // frame, or of the published list when the draw step follows at once. Every variable of the
-// element is refreshed before any of its callbacks runs, since a callback reads them.
-[[gnu::noinline]] void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index,
-                                      Drawn& d) {
+// element is refreshed before any of its callbacks runs, since a callback reads them. An
+// element with no active failure maps its values at once; the rest go to the end, where the
+// failure action applies.
+ORVIK_INLINE void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index,
+                                 Drawn& d) {
   GaugeElement* e = g.elements[index];
   int64_t action = -1;
   if (e->failures != nullptr) [[unlikely]] {
     action = failure_action(host, e);
     if (action == FAILURE_FREEZE) return;
   }
+  const bool plain = action < 0;
   Gauge::Impl::Axes& kept = g.axes[index];
   double* value = kept.value;
 
@@ -208,12 +231,14 @@ const SimVars::Entry* refresh_if_set(PanelHost::Impl& host, SimVar& var,
       auto* n = reinterpret_cast<NeedleElement*>(e);
       const SimVars::Entry* entry = refresh_if_set(host, n->var, kept.var[0]);
       value[0] = axis_value(g, e, n->callback, n->var, entry, value[0]);
+      if (plain) return map_needle(n, value, d);
       break;
     }
     case ELEMENT_ICON: {
       auto* i = reinterpret_cast<IconElement*>(e);
       const SimVars::Entry* entry = refresh_if_set(host, i->var, kept.var[0]);
       value[0] = axis_value(g, e, i->callback, i->var, entry, value[0]);
+      if (plain) return map_icon(i, value, d);
       break;
     }
     case ELEMENT_SLIDER: {
@@ -222,6 +247,7 @@ const SimVars::Entry* refresh_if_set(PanelHost::Impl& host, SimVar& var,
       const SimVars::Entry* y = refresh_if_set(host, s->var_y, kept.var[1]);
       value[0] = axis_value(g, e, s->callback_x, s->var_x, x, value[0]);
       value[1] = axis_value(g, e, s->callback_y, s->var_y, y, value[1]);
+      if (plain) return map_slider(s, value, d);
       break;
     }
     case ELEMENT_MOVING: {
@@ -230,6 +256,7 @@ const SimVars::Entry* refresh_if_set(PanelHost::Impl& host, SimVar& var,
       const SimVars::Entry* y = refresh_if_set(host, m->var_y, kept.var[1]);
       value[0] = axis_value(g, e, nullptr, m->var_x, x, value[0]);
       value[1] = axis_value(g, e, m->callback, m->var_y, y, value[1]);
+      if (plain) return map_moving(m, value, d);
       break;
     }
     case ELEMENT_SPRITE: {
@@ -240,36 +267,34 @@ const SimVars::Entry* refresh_if_set(PanelHost::Impl& host, SimVar& var,
       value[0] = axis_value(g, e, s->callback_x, s->var_x, x, value[0]);
       value[1] = axis_value(g, e, s->callback_y, s->var_y, y, value[1]);
       value[2] = axis_value(g, e, s->callback_angle, s->var_angle, turn, value[2]);
+      if (plain) return map_sprite(s, value, d);
       break;
     }
     case ELEMENT_STRING: {
       // A String's value is its text; its variables are there for its callback to read.
       auto* s = reinterpret_cast<StringElement*>(e);
       for (int v = 0; v < 3; ++v) refresh_if_set(host, s->var[v], kept.var[v]);
+      if (plain) {
+        map_string(s, d);
+        return update_text(g, s, index, d, false);
+      }
       break;
     }
     default:
+      if (plain) return map_common(e, d);  // a picture with failure bindings
       break;
   }
 
   const bool parked = action == FAILURE_FIRST_VALUE || action == FAILURE_FIRST_PICTURE;
-  if (parked) [[unlikely]] {
+  if (parked) {
     double shown[3];
     first_values(e, shown);
     map_element(e, shown, d);
   } else {
     map_element(e, value, d);
   }
-
   if (e->kind == ELEMENT_STRING) {
-    auto* s = reinterpret_cast<StringElement*>(e);
-    const char* buffer = g.text[index].get();
-    if (s->callback != nullptr) d.value_x = call(g, s->callback, e);
-    if (parked) {
-      d.text.clear();
-    } else {
-      d.text.assign(buffer, strnlen(buffer, s->length));
-    }
+    update_text(g, reinterpret_cast<StringElement*>(e), index, d, parked);
   }
   if (action == FAILURE_HIDE) d.visible = false;
 }
@@ -283,11 +308,7 @@ void update_elements(PanelHost::Impl& host, Gauge::Impl& g, Drawn* out) {
   for (std::size_t i = 0; i < count; ++i) {
     const GaugeElement* e = elements[i];
     if (e->kind == ELEMENT_STATIC && e->failures == nullptr) {
-      Drawn& d = out[i];
-      d.visible = true;
-      d.bitmap = e->bitmap;
-      d.x = e->x;
-      d.y = e->y;
+      map_common(e, out[i]);
     } else {
       update_element(host, g, i, out[i]);
     }
