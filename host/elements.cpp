@@ -349,8 +349,16 @@ void publish(Drawn& to, const Drawn& from) {
 struct Stepping {
   Gauge::Impl& g;
   Stepping(Gauge::Impl& gauge, uint32_t service, uint32_t arg) : g(gauge) {
-    if (g.pending_pairs != 0) flush_steps(g);
-    g.steps.add({service, arg});
+    // An update step is held back; the draw step after it makes the pair a count.
+    if (service == SLOT_ELEMENTS_UPDATE && !g.pending_update) {
+      g.pending_update = true;
+    } else if (service == SLOT_ELEMENTS_DRAW && g.pending_update) {
+      g.pending_update = false;
+      ++g.pending_pairs;
+    } else {
+      flush_steps(g);
+      g.steps.add({service, arg});
+    }
     g.stepping = true;
   }
   ~Stepping() { g.stepping = false; }
@@ -452,7 +460,8 @@ uint32_t step_draw(Gauge::Impl& g) {
 void step_update_draw(PanelHost::Impl& host, Gauge::Impl& g) {
   // The published list must hold the last draw step's values for a frozen element to keep;
   // after a kill step, or an update step whose draw has not come, it does not.
-  if (g.latest == Gauge::Impl::Latest::frame || g.drawn.size() != g.frame.size()) {
+  if (g.latest == Gauge::Impl::Latest::frame || g.pending_update ||
+      g.drawn.size() != g.frame.size()) {
     step_update(host, g);
     step_draw(g);
     return;
@@ -467,8 +476,10 @@ void step_update_draw(PanelHost::Impl& host, Gauge::Impl& g) {
 
 void flush_steps(Gauge::Impl& g) {
   uint64_t pairs = g.pending_pairs;
-  if (pairs == 0) return;
+  const bool update = g.pending_update;
+  if (pairs == 0 && !update) return;
   g.pending_pairs = 0;
+  g.pending_update = false;
   // More pairs than the record keeps: the older ones would only be dropped again, and what
   // stays must be the newest without a gap, so the record starts afresh with enough of them.
   const uint64_t enough = g.steps.capacity() / 2 + 1;
@@ -480,6 +491,7 @@ void flush_steps(Gauge::Impl& g) {
     g.steps.add({SLOT_ELEMENTS_UPDATE, 0});
     g.steps.add({SLOT_ELEMENTS_DRAW, 0});
   }
+  if (update) g.steps.add({SLOT_ELEMENTS_UPDATE, 0});  // the newest, its draw still to come
 }
 
 uint32_t step_kill(Gauge::Impl& g) {

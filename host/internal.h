@@ -111,10 +111,12 @@ struct Gauge::Impl {
   enum class Latest : uint8_t { both, frame, drawn };
   Latest latest = Latest::both;
   RecentLog<ElementStep> steps{PanelHost::DEFAULT_STEP_CAPACITY};
-  // Update-and-draw pairs the host ran itself and has not yet written into `steps`: it counts
-  // them at every update and writes them when anything reads or adds to the steps
-  // (flush_steps), so that a long run records its steps for a count's cost.
+  // Update-and-draw pairs not yet written into `steps`, and an update step after them whose
+  // draw step has not come: the host counts the pairs at every update and writes them when
+  // anything reads the steps or adds another kind (flush_steps), so that a long run records
+  // its steps for a count's cost.
   uint64_t pending_pairs = 0;
+  bool pending_update = false;
 
   bool attached = false;                  // NOTIFY_ATTACH delivered
   bool removed = false;

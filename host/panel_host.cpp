@@ -378,6 +378,7 @@ Gauge& PanelHost::install(Module& module, std::string_view gauge_name,
   g.stepping = false;
   g.steps.clear();
   g.pending_pairs = 0;
+  g.pending_update = false;
   g.steps.set_capacity(impl_->step_capacity);
   g.parameters = std::move(parameters);
   if (g.parameters) {
