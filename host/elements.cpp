@@ -218,7 +218,7 @@ ORVIK_INLINE void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::siz
                                  Drawn& d) {
   GaugeElement* e = g.elements[index];
   int64_t action = -1;
-  if (e->failures != nullptr) [[unlikely]] {
+  if (e->failures != nullptr && !host.failures.empty()) [[unlikely]] {
     action = failure_action(host, e);
     if (action == FAILURE_FREEZE) return;
   }
@@ -300,14 +300,14 @@ ORVIK_INLINE void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::siz
 }
 
 // The update step of every element, in tree order, into `out` (one Drawn per element). A
-// background or bezel without failure bindings has no value, only its picture to show: it
-// takes no call.
+// background or bezel has no value, only its picture to show: unless a failure bound to it
+// may be active, it takes no call.
 void update_elements(PanelHost::Impl& host, Gauge::Impl& g, Drawn* out) {
   GaugeElement* const* elements = g.elements.data();
   const std::size_t count = g.elements.size();
   for (std::size_t i = 0; i < count; ++i) {
     const GaugeElement* e = elements[i];
-    if (e->kind == ELEMENT_STATIC && e->failures == nullptr) {
+    if (e->kind == ELEMENT_STATIC && (e->failures == nullptr || host.failures.empty())) {
       map_common(e, out[i]);
     } else {
       update_element(host, g, i, out[i]);
