@@ -80,11 +80,39 @@ ORVIK_INLINE void map_common(const GaugeElement* e, Drawn& d) {
   d.y = e->y;
 }
 
+// The smaller and larger of two table values, NaN losing to a number as in std::fmin and
+// std::fmax; only compared against, so the sign of a zero does not matter.
+ORVIK_INLINE double lesser(double a, double b) { return a != a ? b : b != b ? a : b < a ? b : a; }
+ORVIK_INLINE double greater(double a, double b) { return a != a ? b : b != b ? a : b > a ? b : a; }
+
+// calibration_angle (frame/calibration.h) worked out in line, since the update step maps a
+// needle through its table at every update: the same pair chosen and the same arithmetic in
+// the same order, so the angle is the same to the bit.
+ORVIK_INLINE double table_angle(double value, const CalibrationPoint* table, uint32_t count) {
+  if (count == 1) return table[0].angle;
+  const CalibrationPoint& first = table[0];
+  const CalibrationPoint& last = table[count - 1];
+  const double low = lesser(first.value, last.value);
+  const double high = greater(first.value, last.value);
+  uint32_t pair = 0;
+  if (low < value && value < high) {
+    auto encloses = [value](const CalibrationPoint& a, const CalibrationPoint& b) {
+      return (a.value <= value && value <= b.value) || (b.value <= value && value <= a.value);
+    };
+    while (pair + 2 < count && !encloses(table[pair], table[pair + 1])) ++pair;
+  } else if (std::fabs(value - last.value) <= std::fabs(value - first.value)) {
+    pair = count - 2;
+  }
+  const CalibrationPoint& a = table[pair];
+  const CalibrationPoint& b = table[pair + 1];
+  return (a.angle * (value - b.value) + b.angle * (a.value - value)) / (a.value - b.value);
+}
+
 ORVIK_INLINE void map_needle(const NeedleElement* n, const double v[3], Drawn& d) {
   map_common(&n->head, d);
   d.value_x = v[0];
   d.angle_deg = n->calibration != nullptr && n->point_count > 0
-                    ? calibration_angle(v[0], n->calibration, n->point_count)
+                    ? table_angle(v[0], n->calibration, n->point_count)
                     : v[0];
   d.visible = finite(d.angle_deg);
 }
