@@ -165,10 +165,6 @@ constexpr uint32_t STRING_VAR1 = 0x3c, STRING_VAR2 = 0x58, STRING_VAR3 = 0x74, S
                    STRING_FORMAT = 0x120, STRING_LENGTH = 0x124, STRING_HIGHLIGHT_ROWS = 0x12c,
                    STRING_CALLBACK = 0x138;
 
-// Slider
-constexpr uint32_t SLIDER_VAR_X = 0x3c, SLIDER_SCALE_X = 0x5c, SLIDER_VAR_Y = 0x68,
-                   SLIDER_SCALE_Y = 0x88, SLIDER_CALLBACK_X = 0xa8, SLIDER_CALLBACK_Y = 0xac;
-
 // Sprite
 constexpr uint32_t SPRITE_VAR_X = 0x3c, SPRITE_SCALE_X = 0x5c, SPRITE_VAR_Y = 0x64,
                    SPRITE_SCALE_Y = 0x84, SPRITE_VAR_ANGLE = 0x8c, SPRITE_SCALE_ANGLE = 0xac,
