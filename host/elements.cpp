@@ -196,7 +196,8 @@ ORVIK_INLINE double call(Gauge::Impl& g, ElementCallback callback, GaugeElement*
 // One of the element's variables refreshed through its cache. The store is looked up again
 // only when the record's token or the store's generation changed, or, for a token the store
 // did not hold, once the store has grown; otherwise this is two copies.
-ORVIK_INLINE const SimVars::Entry* refresh_var(PanelHost::Impl& host, SimVar& var, Gauge::Impl::VarCache& c) {
+ORVIK_INLINE const SimVars::Entry* refresh_var(PanelHost::Impl& host, SimVar& var,
+                                               Gauge::Impl::VarCache& c) {
   const SimVars::Entry* entry = c.entry;
   if (c.token != var.token || c.generation != Access::generation(host.vars) ||
       (entry == nullptr && c.store_size != Access::size(host.vars))) [[unlikely]] {
@@ -213,15 +214,15 @@ ORVIK_INLINE const SimVars::Entry* refresh_var(PanelHost::Impl& host, SimVar& va
 
 // The value of one axis this update: its callback's, else its refreshed variable's, else what
 // it took last. `entry` is what the variable's refresh read.
-ORVIK_INLINE double axis_value(Gauge::Impl& g, GaugeElement* e, ElementCallback callback, const SimVar& var,
-                  const SimVars::Entry* entry, double last) {
+ORVIK_INLINE double axis_value(Gauge::Impl& g, GaugeElement* e, ElementCallback callback,
+                               const SimVar& var, const SimVars::Entry* entry, double last) {
   if (callback != nullptr) return call(g, callback, e);
   if (var.token != 0) return value_of(entry, var);
   return last;
 }
 
 ORVIK_INLINE const SimVars::Entry* refresh_if_set(PanelHost::Impl& host, SimVar& var,
-                                     Gauge::Impl::VarCache& cache) {
+                                                  Gauge::Impl::VarCache& cache) {
   return var.token != 0 ? refresh_var(host, var, cache) : nullptr;
 }
 
