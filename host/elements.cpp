@@ -14,48 +14,11 @@ namespace host::detail {
 namespace {
 
 // ------------------------------------------------------------------------------------------------
-// The axes of each kind: where a value comes from.
+// Values
 // ------------------------------------------------------------------------------------------------
-
-struct Axis {
-  SimVar* var = nullptr;
-  ElementCallback callback = nullptr;
-};
-
-struct AxisSet {
-  int count = 0;
-  Axis axis[3];
-};
-
+//
 // Needle, Icon: one axis. Slider: x, y. Moving: x (variable only), y (variable or callback).
-// Sprite: x, y, angle. Static has none; a String's value is its text (see update_text).
-AxisSet axes_of(GaugeElement* e) {
-  switch (e->kind) {
-    case ELEMENT_NEEDLE: {
-      auto* n = reinterpret_cast<NeedleElement*>(e);
-      return {1, {{&n->var, n->callback}}};
-    }
-    case ELEMENT_SLIDER: {
-      auto* s = reinterpret_cast<SliderElement*>(e);
-      return {2, {{&s->var_x, s->callback_x}, {&s->var_y, s->callback_y}}};
-    }
-    case ELEMENT_ICON: {
-      auto* i = reinterpret_cast<IconElement*>(e);
-      return {1, {{&i->var, i->callback}}};
-    }
-    case ELEMENT_MOVING: {
-      auto* m = reinterpret_cast<MovingElement*>(e);
-      return {2, {{&m->var_x, nullptr}, {&m->var_y, m->callback}}};
-    }
-    case ELEMENT_SPRITE: {
-      auto* s = reinterpret_cast<SpriteElement*>(e);
-      return {3, {{&s->var_x, s->callback_x}, {&s->var_y, s->callback_y},
-                  {&s->var_angle, s->callback_angle}}};
-    }
-    default:
-      return {};
-  }
-}
+// Sprite: x, y, angle. Static has none; a String's value is its text (see update_element).
 
 // The element's value from a refreshed variable: a real, or an integer token's 32-bit value.
 double value_of(const SimVars::Entry* entry, const SimVar& var) {
@@ -104,158 +67,281 @@ double strip_fraction(double v, double start, double end) {
 // Mapping values to Drawn
 // ------------------------------------------------------------------------------------------------
 
-void map_element(const GaugeElement* e, const double v[3], Drawn& d) {
+// Each kind's mapping, after the fields every kind sets (map_common). The update step calls
+// the one of the element's kind straight away; rest_frame and a failed element go through
+// map_element.
+
+#define ORVIK_INLINE [[gnu::always_inline]] inline
+
+ORVIK_INLINE void map_common(const GaugeElement* e, Drawn& d) {
   d.visible = true;
   d.bitmap = e->bitmap;
   d.x = e->x;
   d.y = e->y;
+}
+
+// The smaller and larger of two table values, NaN losing to a number as in std::fmin and
+// std::fmax; only compared against, so the sign of a zero does not matter.
+ORVIK_INLINE double lesser(double a, double b) { return a != a ? b : b != b ? a : b < a ? b : a; }
+ORVIK_INLINE double greater(double a, double b) { return a != a ? b : b != b ? a : b > a ? b : a; }
+
+// calibration_angle (frame/calibration.h) worked out in line, since the update step maps a
+// needle through its table at every update: the same pair chosen and the same arithmetic in
+// the same order, so the angle is the same to the bit.
+ORVIK_INLINE double table_angle(double value, const CalibrationPoint* table, uint32_t count) {
+  if (count == 1) return table[0].angle;
+  const CalibrationPoint& first = table[0];
+  const CalibrationPoint& last = table[count - 1];
+  const double low = lesser(first.value, last.value);
+  const double high = greater(first.value, last.value);
+  uint32_t pair = 0;
+  if (low < value && value < high) {
+    auto encloses = [value](const CalibrationPoint& a, const CalibrationPoint& b) {
+      return (a.value <= value && value <= b.value) || (b.value <= value && value <= a.value);
+    };
+    while (pair + 2 < count && !encloses(table[pair], table[pair + 1])) ++pair;
+  } else if (std::fabs(value - last.value) <= std::fabs(value - first.value)) {
+    pair = count - 2;
+  }
+  const CalibrationPoint& a = table[pair];
+  const CalibrationPoint& b = table[pair + 1];
+  return (a.angle * (value - b.value) + b.angle * (a.value - value)) / (a.value - b.value);
+}
+
+ORVIK_INLINE void map_needle(const NeedleElement* n, const double v[3], Drawn& d) {
+  map_common(&n->head, d);
+  d.value_x = v[0];
+  d.angle_deg = n->calibration != nullptr && n->point_count > 0
+                    ? table_angle(v[0], n->calibration, n->point_count)
+                    : v[0];
+  d.visible = finite(d.angle_deg);
+}
+
+ORVIK_INLINE void map_string(const StringElement* s, Drawn& d) {
+  map_common(&s->head, d);
+  d.box_w = s->box_width;
+  d.box_h = s->box_height;
+  d.text_colour = s->text_colour;
+  d.background_colour = s->background_colour;
+  d.text_format = s->text_format;
+}
+
+ORVIK_INLINE void map_slider(const SliderElement* s, const double v[3], Drawn& d) {
+  map_common(&s->head, d);
+  d.value_x = v[0];
+  d.value_y = v[1];
+  d.dx = v[0] * s->scale_x;
+  d.dy = v[1] * s->scale_y;
+  d.x = s->head.x + d.dx;
+  d.y = s->head.y + d.dy;
+  d.visible = finite(d.x) && finite(d.y);
+}
+
+ORVIK_INLINE void map_icon(const IconElement* i, const double v[3], Drawn& d) {
+  map_common(&i->head, d);
+  d.value_x = v[0];
+  // The whole part of the value picks the picture; negative shows nothing, at or above the
+  // count shows the last.
+  if (!finite(v[0]) || v[0] < 0.0 || i->bitmap_count == 0) {
+    d.visible = false;
+    return;
+  }
+  const double whole = std::floor(v[0]);
+  const uint32_t k = whole >= i->bitmap_count ? i->bitmap_count - 1
+                                              : static_cast<uint32_t>(whole);
+  d.bitmap = i->head.bitmap + static_cast<int32_t>(k);
+}
+
+ORVIK_INLINE void map_moving(const MovingElement* m, const double v[3], Drawn& d) {
+  map_common(&m->head, d);
+  d.value_x = v[0];
+  d.value_y = v[1];
+  d.strip_x = strip_fraction(v[0], m->x_start, m->x_end);
+  d.strip_y = strip_fraction(v[1], m->y_start, m->y_end);
+  d.visible = finite(d.strip_x) && finite(d.strip_y);
+}
+
+ORVIK_INLINE void map_sprite(const SpriteElement* s, const double v[3], Drawn& d) {
+  map_common(&s->head, d);
+  d.value_x = v[0];
+  d.value_y = v[1];
+  d.value_angle = v[2];
+  d.dx = v[0] * s->scale_x;
+  d.dy = v[1] * s->scale_y;
+  d.x = s->head.offset_x + d.dx;
+  d.y = s->head.offset_y + d.dy;
+  d.angle_deg = v[2] * s->scale_angle;
+  d.texture_scale_x = s->texture_scale_x;
+  d.texture_scale_y = s->texture_scale_y;
+  d.visible = finite(d.x) && finite(d.y) && finite(d.angle_deg);
+}
+
+void map_element(const GaugeElement* e, const double v[3], Drawn& d) {
   switch (e->kind) {
-    case ELEMENT_STATIC:
-      break;
-
-    case ELEMENT_NEEDLE: {
-      auto* n = reinterpret_cast<const NeedleElement*>(e);
-      d.value_x = v[0];
-      d.angle_deg = n->calibration != nullptr && n->point_count > 0
-                        ? calibration_angle(v[0], n->calibration, n->point_count)
-                        : v[0];
-      d.visible = finite(d.angle_deg);
-      break;
-    }
-
-    case ELEMENT_STRING: {
-      auto* s = reinterpret_cast<const StringElement*>(e);
-      d.box_w = s->box_width;
-      d.box_h = s->box_height;
-      d.text_colour = s->text_colour;
-      d.background_colour = s->background_colour;
-      d.text_format = s->text_format;
-      break;
-    }
-
-    case ELEMENT_SLIDER: {
-      auto* s = reinterpret_cast<const SliderElement*>(e);
-      d.value_x = v[0];
-      d.value_y = v[1];
-      d.dx = v[0] * s->scale_x;
-      d.dy = v[1] * s->scale_y;
-      d.x = e->x + d.dx;
-      d.y = e->y + d.dy;
-      d.visible = finite(d.x) && finite(d.y);
-      break;
-    }
-
-    case ELEMENT_ICON: {
-      auto* i = reinterpret_cast<const IconElement*>(e);
-      d.value_x = v[0];
-      // The whole part of the value picks the picture; negative shows nothing, at or above
-      // the count shows the last.
-      if (!finite(v[0]) || v[0] < 0.0 || i->bitmap_count == 0) {
-        d.visible = false;
-        break;
-      }
-      const double whole = std::floor(v[0]);
-      const uint32_t k = whole >= i->bitmap_count ? i->bitmap_count - 1
-                                                  : static_cast<uint32_t>(whole);
-      d.bitmap = e->bitmap + static_cast<int32_t>(k);
-      break;
-    }
-
-    case ELEMENT_MOVING: {
-      auto* m = reinterpret_cast<const MovingElement*>(e);
-      d.value_x = v[0];
-      d.value_y = v[1];
-      d.strip_x = strip_fraction(v[0], m->x_start, m->x_end);
-      d.strip_y = strip_fraction(v[1], m->y_start, m->y_end);
-      d.visible = finite(d.strip_x) && finite(d.strip_y);
-      break;
-    }
-
-    case ELEMENT_SPRITE: {
-      auto* s = reinterpret_cast<const SpriteElement*>(e);
-      d.value_x = v[0];
-      d.value_y = v[1];
-      d.value_angle = v[2];
-      d.dx = v[0] * s->scale_x;
-      d.dy = v[1] * s->scale_y;
-      d.x = e->offset_x + d.dx;
-      d.y = e->offset_y + d.dy;
-      d.angle_deg = v[2] * s->scale_angle;
-      d.texture_scale_x = s->texture_scale_x;
-      d.texture_scale_y = s->texture_scale_y;
-      d.visible = finite(d.x) && finite(d.y) && finite(d.angle_deg);
-      break;
-    }
+    case ELEMENT_NEEDLE: map_needle(reinterpret_cast<const NeedleElement*>(e), v, d); break;
+    case ELEMENT_STRING: map_string(reinterpret_cast<const StringElement*>(e), d); break;
+    case ELEMENT_SLIDER: map_slider(reinterpret_cast<const SliderElement*>(e), v, d); break;
+    case ELEMENT_ICON: map_icon(reinterpret_cast<const IconElement*>(e), v, d); break;
+    case ELEMENT_MOVING: map_moving(reinterpret_cast<const MovingElement*>(e), v, d); break;
+    case ELEMENT_SPRITE: map_sprite(reinterpret_cast<const SpriteElement*>(e), v, d); break;
+    default: map_common(e, d); break;  // Static
   }
 }
 
-double call(Gauge::Impl& g, ElementCallback callback, GaugeElement* e) {
+ORVIK_INLINE double call(Gauge::Impl& g, ElementCallback callback, GaugeElement* e) {
   ++*g.callbacks;
   return callback(e);
 }
 
-// Refreshes every variable of the element whose token is not 0; entry[a] is what axis a's
-// variable read (null when the store holds no such token).
-void refresh(PanelHost::Impl& host, GaugeElement* e, const AxisSet& axes, Gauge::Impl::Axes& kept,
-             const SimVars::Entry* entry[3]) {
-  if (e->kind == ELEMENT_STRING) {
-    auto* s = reinterpret_cast<StringElement*>(e);
-    for (int v = 0; v < 3; ++v) {
-      if (s->var[v].token != 0) read_var(host, s->var[v], kept.var[v]);
-    }
-    return;
+// One of the element's variables refreshed through its cache. The store is looked up again
+// only when the record's token or the store's generation changed, or, for a token the store
+// did not hold, once the store has grown; otherwise this is two copies.
+ORVIK_INLINE const SimVars::Entry* refresh_var(PanelHost::Impl& host, SimVar& var,
+                                               Gauge::Impl::VarCache& c) {
+  const SimVars::Entry* entry = c.entry;
+  if (c.token != var.token || c.generation != Access::generation(host.vars) ||
+      (entry == nullptr && c.store_size != Access::size(host.vars))) [[unlikely]] {
+    return read_var(host, var, c);
   }
-  for (int a = 0; a < axes.count; ++a) {
-    entry[a] = nullptr;
-    if (axes.axis[a].var->token != 0) entry[a] = read_var(host, *axes.axis[a].var, kept.var[a]);
+  std::memcpy(&var.previous, &var.value, sizeof var.previous);
+  if (entry == nullptr) {
+    std::memset(&var.value, 0, sizeof var.value);
+  } else {
+    var.value = entry->value;
+  }
+  return entry;
+}
+
+// The value of one axis this update: its callback's, else its refreshed variable's, else what
+// it took last. `entry` is what the variable's refresh read.
+ORVIK_INLINE double axis_value(Gauge::Impl& g, GaugeElement* e, ElementCallback callback,
+                               const SimVar& var, const SimVars::Entry* entry, double last) {
+  if (callback != nullptr) return call(g, callback, e);
+  if (var.token != 0) return value_of(entry, var);
+  return last;
+}
+
+ORVIK_INLINE const SimVars::Entry* refresh_if_set(PanelHost::Impl& host, SimVar& var,
+                                                  Gauge::Impl::VarCache& cache) {
+  return var.token != 0 ? refresh_var(host, var, cache) : nullptr;
+}
+
+// A String's text: what its callback wrote into the buffer, at most its length.
+ORVIK_INLINE void update_text(Gauge::Impl& g, StringElement* s, std::size_t index, Drawn& d,
+                              bool blank) {
+  const char* buffer = g.text[index].get();
+  if (s->callback != nullptr) d.value_x = call(g, s->callback, &s->head);
+  if (blank) {
+    d.text.clear();
+  } else {
+    d.text.assign(buffer, strnlen(buffer, s->length));
   }
 }
 
-void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index) {
+// The update step for an element that is not a plain picture, into `d`: its slot of the
+// frame, or of the published list when the draw step follows at once. Every variable of the
+// element is refreshed before any of its callbacks runs, since a callback reads them. An
+// element with no active failure maps its values at once; the rest go to the end, where the
+// failure action applies.
+ORVIK_INLINE void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index,
+                                 Drawn& d) {
   GaugeElement* e = g.elements[index];
-  Drawn& d = g.frame[index];
-  // A background or bezel without failure bindings has no value: only its picture to show.
-  if (e->kind == ELEMENT_STATIC && e->failures == nullptr) {
-    d.visible = true;
-    d.bitmap = e->bitmap;
-    d.x = e->x;
-    d.y = e->y;
-    return;
+  int64_t action = -1;
+  if (e->failures != nullptr && !host.failures.empty()) [[unlikely]] {
+    action = failure_action(host, e);
+    if (action == FAILURE_FREEZE) return;
   }
-  const int64_t action = failure_action(host, e);
-  if (action == FAILURE_FREEZE) return;
-
-  const AxisSet axes = axes_of(e);
+  const bool plain = action < 0;
   Gauge::Impl::Axes& kept = g.axes[index];
-  const SimVars::Entry* entry[3] = {nullptr, nullptr, nullptr};
-  refresh(host, e, axes, kept, entry);
-
   double* value = kept.value;
-  for (int a = 0; a < axes.count; ++a) {
-    const Axis& axis = axes.axis[a];
-    if (axis.callback != nullptr) {
-      value[a] = call(g, axis.callback, e);
-    } else if (axis.var->token != 0) {
-      value[a] = value_of(entry[a], *axis.var);
+
+  switch (e->kind) {
+    case ELEMENT_NEEDLE: {
+      auto* n = reinterpret_cast<NeedleElement*>(e);
+      const SimVars::Entry* entry = refresh_if_set(host, n->var, kept.var[0]);
+      value[0] = axis_value(g, e, n->callback, n->var, entry, value[0]);
+      if (plain) return map_needle(n, value, d);
+      break;
     }
+    case ELEMENT_ICON: {
+      auto* i = reinterpret_cast<IconElement*>(e);
+      const SimVars::Entry* entry = refresh_if_set(host, i->var, kept.var[0]);
+      value[0] = axis_value(g, e, i->callback, i->var, entry, value[0]);
+      if (plain) return map_icon(i, value, d);
+      break;
+    }
+    case ELEMENT_SLIDER: {
+      auto* s = reinterpret_cast<SliderElement*>(e);
+      const SimVars::Entry* x = refresh_if_set(host, s->var_x, kept.var[0]);
+      const SimVars::Entry* y = refresh_if_set(host, s->var_y, kept.var[1]);
+      value[0] = axis_value(g, e, s->callback_x, s->var_x, x, value[0]);
+      value[1] = axis_value(g, e, s->callback_y, s->var_y, y, value[1]);
+      if (plain) return map_slider(s, value, d);
+      break;
+    }
+    case ELEMENT_MOVING: {
+      auto* m = reinterpret_cast<MovingElement*>(e);
+      const SimVars::Entry* x = refresh_if_set(host, m->var_x, kept.var[0]);
+      const SimVars::Entry* y = refresh_if_set(host, m->var_y, kept.var[1]);
+      value[0] = axis_value(g, e, nullptr, m->var_x, x, value[0]);
+      value[1] = axis_value(g, e, m->callback, m->var_y, y, value[1]);
+      if (plain) return map_moving(m, value, d);
+      break;
+    }
+    case ELEMENT_SPRITE: {
+      auto* s = reinterpret_cast<SpriteElement*>(e);
+      const SimVars::Entry* x = refresh_if_set(host, s->var_x, kept.var[0]);
+      const SimVars::Entry* y = refresh_if_set(host, s->var_y, kept.var[1]);
+      const SimVars::Entry* turn = refresh_if_set(host, s->var_angle, kept.var[2]);
+      value[0] = axis_value(g, e, s->callback_x, s->var_x, x, value[0]);
+      value[1] = axis_value(g, e, s->callback_y, s->var_y, y, value[1]);
+      value[2] = axis_value(g, e, s->callback_angle, s->var_angle, turn, value[2]);
+      if (plain) return map_sprite(s, value, d);
+      break;
+    }
+    case ELEMENT_STRING: {
+      // A String's value is its text; its variables are there for its callback to read.
+      auto* s = reinterpret_cast<StringElement*>(e);
+      for (int v = 0; v < 3; ++v) refresh_if_set(host, s->var[v], kept.var[v]);
+      if (plain) {
+        map_string(s, d);
+        return update_text(g, s, index, d, false);
+      }
+      break;
+    }
+    default:
+      if (plain) return map_common(e, d);  // a picture with failure bindings
+      break;
   }
 
   const bool parked = action == FAILURE_FIRST_VALUE || action == FAILURE_FIRST_PICTURE;
-  double shown[3] = {value[0], value[1], value[2]};
-  if (parked) first_values(e, shown);
-  map_element(e, shown, d);
-
+  if (parked) {
+    double shown[3];
+    first_values(e, shown);
+    map_element(e, shown, d);
+  } else {
+    map_element(e, value, d);
+  }
   if (e->kind == ELEMENT_STRING) {
-    auto* s = reinterpret_cast<StringElement*>(e);
-    const char* buffer = g.text[index].get();
-    if (s->callback != nullptr) d.value_x = call(g, s->callback, e);
-    if (parked) {
-      d.text.clear();
-    } else {
-      d.text.assign(buffer, strnlen(buffer, s->length));
-    }
+    update_text(g, reinterpret_cast<StringElement*>(e), index, d, parked);
   }
   if (action == FAILURE_HIDE) d.visible = false;
+}
+
+// The update step of every element, in tree order, into `out` (one Drawn per element). A
+// background or bezel has no value, only its picture to show: unless a failure bound to it
+// may be active, it takes no call.
+void update_elements(PanelHost::Impl& host, Gauge::Impl& g, Drawn* out) {
+  GaugeElement* const* elements = g.elements.data();
+  const std::size_t count = g.elements.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const GaugeElement* e = elements[i];
+    if (e->kind == ELEMENT_STATIC && (e->failures == nullptr || host.failures.empty())) {
+      map_common(e, out[i]);
+    } else {
+      update_element(host, g, i, out[i]);
+    }
+  }
 }
 
 // Copies what an update changes from the frame into the published Drawn. The element, kind,
@@ -292,11 +378,27 @@ void publish(Drawn& to, const Drawn& from) {
 struct Stepping {
   Gauge::Impl& g;
   Stepping(Gauge::Impl& gauge, uint32_t service, uint32_t arg) : g(gauge) {
-    g.steps.add({service, arg});
+    // An update step is held back; the draw step after it makes the pair a count.
+    if (service == SLOT_ELEMENTS_UPDATE && !g.pending_update) {
+      g.pending_update = true;
+    } else if (service == SLOT_ELEMENTS_DRAW && g.pending_update) {
+      g.pending_update = false;
+      ++g.pending_pairs;
+    } else {
+      flush_steps(g);
+      g.steps.add({service, arg});
+    }
     g.stepping = true;
   }
   ~Stepping() { g.stepping = false; }
 };
+
+// Brings the frame up to what the host's own update computed into the published list.
+void catch_up_frame(Gauge::Impl& g) {
+  if (g.latest != Gauge::Impl::Latest::drawn) return;
+  for (std::size_t i = 0; i < g.frame.size(); ++i) publish(g.frame[i], g.drawn[i]);
+  g.latest = Gauge::Impl::Latest::both;
+}
 
 }  // namespace
 
@@ -336,6 +438,7 @@ void rest_frame(Gauge::Impl& g) {
     g.axes[i] = {};
   }
   g.drawn = g.frame;
+  g.latest = Gauge::Impl::Latest::both;
 }
 
 uint32_t step_query(Gauge::Impl& g) {
@@ -359,7 +462,9 @@ uint32_t step_init(Gauge::Impl& g) {
 
 uint32_t step_update(PanelHost::Impl& host, Gauge::Impl& g) {
   Stepping s(g, SLOT_ELEMENTS_UPDATE, 0);
-  for (std::size_t i = 0; i < g.elements.size(); ++i) update_element(host, g, i);
+  catch_up_frame(g);  // a frozen element keeps what it showed last
+  update_elements(host, g, g.frame.data());
+  g.latest = Gauge::Impl::Latest::frame;
   return 1;
 }
 
@@ -370,17 +475,59 @@ uint32_t step_generate(Gauge::Impl& g, uint32_t arg) {
 
 uint32_t step_draw(Gauge::Impl& g) {
   Stepping s(g, SLOT_ELEMENTS_DRAW, 0);
-  if (g.drawn.size() != g.frame.size()) {
+  if (g.latest == Gauge::Impl::Latest::drawn) {
+    // Nothing newer in the frame: the published list is the latest update's already.
+  } else if (g.drawn.size() != g.frame.size()) {
     g.drawn = g.frame;  // after a kill step
   } else {
     for (std::size_t i = 0; i < g.frame.size(); ++i) publish(g.drawn[i], g.frame[i]);
   }
+  g.latest = Gauge::Impl::Latest::both;
   return 1;
+}
+
+void step_update_draw(PanelHost::Impl& host, Gauge::Impl& g) {
+  // The published list must hold the last draw step's values for a frozen element to keep;
+  // after a kill step, or an update step whose draw has not come, it does not.
+  if (g.latest == Gauge::Impl::Latest::frame || g.pending_update ||
+      g.drawn.size() != g.frame.size()) {
+    step_update(host, g);
+    step_draw(g);
+    return;
+  }
+  // Both steps are counted as one pair, recorded when the steps are next read or added to.
+  g.stepping = true;
+  update_elements(host, g, g.drawn.data());
+  g.latest = Gauge::Impl::Latest::drawn;
+  g.stepping = false;
+  ++g.pending_pairs;
+}
+
+void flush_steps(Gauge::Impl& g) {
+  uint64_t pairs = g.pending_pairs;
+  const bool update = g.pending_update;
+  if (pairs == 0 && !update) return;
+  g.pending_pairs = 0;
+  g.pending_update = false;
+  // More pairs than the record keeps: the older ones would only be dropped again, and what
+  // stays must be the newest without a gap, so the record starts afresh with enough of them.
+  const uint64_t enough = g.steps.capacity() / 2 + 1;
+  if (pairs > enough) {
+    g.steps.clear();
+    pairs = enough;
+  }
+  for (uint64_t i = 0; i < pairs; ++i) {
+    g.steps.add({SLOT_ELEMENTS_UPDATE, 0});
+    g.steps.add({SLOT_ELEMENTS_DRAW, 0});
+  }
+  if (update) g.steps.add({SLOT_ELEMENTS_UPDATE, 0});  // the newest, its draw still to come
 }
 
 uint32_t step_kill(Gauge::Impl& g) {
   Stepping s(g, SLOT_ELEMENTS_KILL, 0);
-  g.drawn.clear();  // nothing on the panel until a later draw step
+  catch_up_frame(g);  // the next draw step publishes the frame whole
+  g.drawn.clear();    // nothing on the panel until a later draw step
+  g.latest = Gauge::Impl::Latest::frame;
   return 1;
 }
 

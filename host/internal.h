@@ -104,7 +104,19 @@ struct Gauge::Impl {
   // but a String's (see publish in elements.cpp).
   std::vector<Drawn> frame;
   std::vector<Drawn> drawn;
+  // Which of the two holds what the latest update step computed. The host's own update of a
+  // gauge that has no routines runs the update and draw steps back to back, so it computes
+  // straight into `drawn` and skips the copy (see step_update_draw); `frame` then lags until a
+  // step that works on it alone brings it up to date.
+  enum class Latest : uint8_t { both, frame, drawn };
+  Latest latest = Latest::both;
   RecentLog<ElementStep> steps{PanelHost::DEFAULT_STEP_CAPACITY};
+  // Update-and-draw pairs not yet written into `steps`, and an update step after them whose
+  // draw step has not come: the host counts the pairs at every update and writes them when
+  // anything reads the steps or adds another kind (flush_steps), so that a long run records
+  // its steps for a count's cost.
+  uint64_t pending_pairs = 0;
+  bool pending_update = false;
 
   bool attached = false;                  // NOTIFY_ATTACH delivered
   bool removed = false;
@@ -182,6 +194,11 @@ uint32_t step_init(Gauge::Impl& g);                     // every element at rest
 uint32_t step_update(PanelHost::Impl& host, Gauge::Impl& g);
 uint32_t step_generate(Gauge::Impl& g, uint32_t arg);
 uint32_t step_draw(Gauge::Impl& g);                     // publishes the frame
+// The update and draw steps back to back, as the host runs them for a gauge without routines:
+// the same steps recorded and the same Drawn published, without computing into the frame first.
+void step_update_draw(PanelHost::Impl& host, Gauge::Impl& g);
+// Writes the counted update-and-draw pairs into g.steps, before anything reads or adds to them.
+void flush_steps(Gauge::Impl& g);
 uint32_t step_kill(Gauge::Impl& g);                     // nothing drawn any more
 
 // Fills the angles of a needle's calibration table from the needle's position.

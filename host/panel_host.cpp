@@ -165,7 +165,10 @@ const std::vector<GaugeElement*>& Gauge::elements() const { return impl_->elemen
 const std::vector<Drawn>& Gauge::drawn() const { return impl_->drawn; }
 const MouseRect* Gauge::mouse_rows() const { return impl_->mouse.data(); }
 std::size_t Gauge::mouse_row_count() const { return impl_->mouse.size() - 1; }
-const std::vector<ElementStep>& Gauge::element_steps() const { return impl_->steps.entries(); }
+const std::vector<ElementStep>& Gauge::element_steps() const {
+  detail::flush_steps(*impl_);
+  return impl_->steps.entries();
+}
 
 // ================================================================================================
 // PanelHost
@@ -374,6 +377,8 @@ Gauge& PanelHost::install(Module& module, std::string_view gauge_name,
   g.removed = false;
   g.stepping = false;
   g.steps.clear();
+  g.pending_pairs = 0;
+  g.pending_update = false;
   g.steps.set_capacity(impl_->step_capacity);
   g.parameters = std::move(parameters);
   if (g.parameters) {
@@ -436,8 +441,13 @@ void PanelHost::update(int count) {
         notify(g, NOTIFY_ATTACH, 0);
       }
       notify(g, NOTIFY_UPDATE, 0);
-      run_step(*impl_, g, SLOT_ELEMENTS_UPDATE);
-      run_step(*impl_, g, SLOT_ELEMENTS_DRAW);
+      const GaugeHeader& h = g.header;
+      if (h.version == 700 && (h.update != nullptr || h.draw != nullptr)) {
+        run_step(*impl_, g, SLOT_ELEMENTS_UPDATE);
+        run_step(*impl_, g, SLOT_ELEMENTS_DRAW);
+      } else {
+        detail::step_update_draw(*impl_, g);  // the host's own steps, back to back
+      }
     }
     ++impl_->updates;
 
@@ -478,7 +488,11 @@ void PanelHost::set_window_request_capacity(std::size_t entries) {
 }
 void PanelHost::set_element_step_capacity(std::size_t entries) {
   impl_->step_capacity = entries;
-  for (auto& gauge : impl_->gauges) Access::of(*gauge).steps.set_capacity(entries);
+  for (auto& gauge : impl_->gauges) {
+    Gauge::Impl& g = Access::of(*gauge);
+    detail::flush_steps(g);  // under the capacity the pairs were counted with
+    g.steps.set_capacity(entries);
+  }
 }
 
 MouseResult PanelHost::mouse(Gauge& gauge, int32_t x, int32_t y, uint32_t flags) {

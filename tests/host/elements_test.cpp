@@ -1,9 +1,11 @@
 // The element steps: calibration fill, each kind's mapping, values that are not finite,
 // failure actions, and the callbacks' once-per-update rhythm.
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include "frame/calibration.h"
 #include "frame/gauge.h"
 #include "tests/host/host_test.h"
 
@@ -73,6 +75,31 @@ TEST_F(HostTest, NeedleFollowsTheFilledTableAndExtrapolates) {
     EXPECT_EQ(d.value_x, c.value) << c.name;
     EXPECT_EQ(d.x, 100) << c.name;  // the pivot stays on the position
     EXPECT_TRUE(d.visible) << c.name;
+  }
+}
+
+// The needle's angle is calibration_angle's to the bit, whatever the table's direction or the
+// value: on a point, between points, beyond either end, and values that are not finite.
+TEST_F(HostTest, NeedleAngleIsTheCalibrationAngleToTheBit) {
+  const double values[] = {0,    -0.0, 0.5,  5,     9.999, 10,   10.001, 19,  20,   25,  -10,
+                           1e-300, 1e300, -1e300, 7e15, NaN, INF,  -INF,   3.3, 17.2, 0.1};
+  host::Gauge& dials = panel.install(fixture, "Dials");
+  std::vector<GaugeElement*> needles;
+  for (GaugeElement* e : dials.elements()) {
+    if (e->kind == ELEMENT_NEEDLE) needles.push_back(e);
+  }
+  ASSERT_EQ(needles.size(), 5u);
+  for (GaugeElement* e : needles) reinterpret_cast<NeedleElement*>(e)->var.token = TOKEN_NEEDLE;
+  for (double value : values) {
+    panel.vars().set(TOKEN_NEEDLE, value);
+    panel.update();
+    for (std::size_t k = 0; k < needles.size(); ++k) {
+      auto* needle = reinterpret_cast<const NeedleElement*>(needles[k]);
+      const double want = calibration_angle(value, needle->calibration, needle->point_count);
+      const double got = dials.drawn()[k + 1].angle_deg;
+      EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want))
+          << "needle " << k << ", value " << value << ": " << got << " against " << want;
+    }
   }
 }
 
