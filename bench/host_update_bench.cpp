@@ -13,7 +13,6 @@
 // values and working out what to draw adds to the gauges' own work; then both times divided by
 // the number of gauges installed.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing_reporter.h"
 #include "host/panel_host.h"
 
 namespace {
@@ -102,24 +102,6 @@ std::vector<Call> collect_calls(host::PanelHost& panel) {
 }
 
 // Keeps the per-iteration real time of the two benchmarks while printing as usual.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  double host_ns = 0, direct_ns = 0;
-
-  // Colours only on a terminal, as Google Benchmark's own console reporter does.
-  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      const double ns = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-      const std::string name = run.benchmark_name();
-      if (name.starts_with("HostUpdate")) host_ns = ns;
-      if (name.starts_with("DirectCallbacks")) direct_ns = ns;
-    }
-  }
-};
 
 }  // namespace
 
@@ -185,15 +167,16 @@ int main(int argc, char** argv) {
       }
     });
 
-    RatioReporter reporter;
+    TimingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (reporter.host_ns > 0 && reporter.direct_ns > 0) {
+    const double host_ns = reporter.ns("HostUpdate"), direct_ns = reporter.ns("DirectCallbacks");
+    if (host_ns > 0 && direct_ns > 0) {
       std::printf("host update / direct callbacks: %.2f×  (%.0f ns / %.0f ns)\n",
-                  reporter.host_ns / reporter.direct_ns, reporter.host_ns, reporter.direct_ns);
+                  host_ns / direct_ns, host_ns, direct_ns);
       const double gauges = static_cast<double>(gauge_count);
       std::printf("per gauge: host update %.1f ns, direct callbacks %.1f ns (%zu gauges)\n",
-                  reporter.host_ns / gauges, reporter.direct_ns / gauges, gauge_count);
+                  host_ns / gauges, direct_ns / gauges, gauge_count);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "host_update_bench: %s\n", e.what());

@@ -8,7 +8,6 @@
 //   UnchangedFrame  the next frame with nothing changed: only what changed is drawn, so nothing
 // then prints `full frame / copy: N.NN×` and `unchanged frame / full frame: N.NN%`.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing_reporter.h"
 #include "host/panel_host.h"
 #include "render/panel.h"
 #include "render/panel_config.h"
@@ -64,23 +64,6 @@ BENCHMARK(Copy);
 BENCHMARK(FullFrame);
 BENCHMARK(UnchangedFrame);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  double copy_ns = 0, full_ns = 0, unchanged_ns = 0;
-  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      const double ns = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-      const std::string name = run.benchmark_name();
-      if (name.starts_with("Copy")) copy_ns = ns;
-      if (name.starts_with("FullFrame")) full_ns = ns;
-      if (name.starts_with("UnchangedFrame")) unchanged_ns = ns;
-    }
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,11 +86,12 @@ int main(int argc, char** argv) {
     b.panel->apply_state();
     b.host.update(2);
     std::printf("render_bench: panel %d x %d pixels\n", b.panel->screen_width(), b.panel->screen_height());
-    RatioReporter reporter;
+    TimingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.copy_ns > 0 && reporter.full_ns > 0) {
-      std::printf("full frame / copy: %.2f×\n", reporter.full_ns / reporter.copy_ns);
-      std::printf("unchanged frame / full frame: %.2f%%\n", 100.0 * reporter.unchanged_ns / reporter.full_ns);
+    const double copy_ns = reporter.ns("Copy"), full_ns = reporter.ns("FullFrame");
+    if (copy_ns > 0 && full_ns > 0) {
+      std::printf("full frame / copy: %.2f×\n", full_ns / copy_ns);
+      std::printf("unchanged frame / full frame: %.2f%%\n", 100.0 * reporter.ns("UnchangedFrame") / full_ns);
     }
     bench = nullptr;
   } catch (const std::exception& e) {

@@ -15,7 +15,6 @@
 // latency in frames: the altimeter's knob is clicked between two updates and the updates are
 // counted until the altimeter's picture sent to a page has changed.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing_reporter.h"
 #include "host/panel_host.h"
 #include "host/sim_model.h"
 #include "render/panel_config.h"
@@ -59,23 +59,6 @@ void FrameAllRedrawn(benchmark::State& state) {
 BENCHMARK(HostUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FrameStill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FrameAllRedrawn)->Unit(benchmark::kMicrosecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  double host_ns = 0, still_ns = 0, redrawn_ns = 0;
-  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      const double ns = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-      const std::string name = run.benchmark_name();
-      if (name.starts_with("HostUpdate")) host_ns = ns;
-      if (name.starts_with("FrameStill")) still_ns = ns;
-      if (name.starts_with("FrameAllRedrawn")) redrawn_ns = ns;
-    }
-  }
-};
 
 // Updates from a click on the altimeter knob until the altimeter's picture a page is sent has
 // changed; 0 would mean the click showed without an update.
@@ -118,7 +101,7 @@ int main(int argc, char** argv) {
 
   try {
     const render::PanelConfig config = render::read_panel_config(panel_file);
-    RatioReporter reporter;
+    TimingReporter reporter;
     int latency = -1;
     std::size_t gauges = 0;
     {
@@ -172,14 +155,16 @@ int main(int argc, char** argv) {
     } else {
       std::printf("click-to-visible latency: not measured (no altimeter on this panel)\n");
     }
-    if (reporter.still_ns > 0 && reporter.redrawn_ns > 0 && reporter.host_ns > 0) {
-      const double still_fps = 1e9 / reporter.still_ns, redrawn_fps = 1e9 / reporter.redrawn_ns;
+    const double host_ns = reporter.ns("HostUpdate"), still_ns = reporter.ns("FrameStill"),
+                 redrawn_ns = reporter.ns("FrameAllRedrawn");
+    if (still_ns > 0 && redrawn_ns > 0 && host_ns > 0) {
+      const double still_fps = 1e9 / still_ns, redrawn_fps = 1e9 / redrawn_ns;
       std::printf("frames per second served, nothing moving: %.0f (%.2f× the update rate)\n",
                   still_fps, still_fps / rate);
       std::printf("frames per second served, every gauge drawn again: %.0f (%.2f× the update rate)\n",
                   redrawn_fps, redrawn_fps / rate);
       std::printf("served frame / host update: %.2f× still, %.2f× every gauge drawn again\n",
-                  reporter.still_ns / reporter.host_ns, reporter.redrawn_ns / reporter.host_ns);
+                  still_ns / host_ns, redrawn_ns / host_ns);
     }
     benchmark::Shutdown();
     return 0;
