@@ -45,11 +45,24 @@ const picture = (name) => page.$eval(`${gauge(name)} img`, (img) => img.src);
 const clickSounds = () => page.evaluate(({ library, resource }) =>
   window.orvikSounds.filter((s) => s.library === library && s.resource === resource).length, WAVE_CLICK);
 
-// The parameters of every logged event `id`, oldest first.
-const eventParameters = (id) => page.$$eval(`#log li[data-id="${id}"]`, (items) =>
-  items.map((li) => Number(li.textContent.match(/\((-?\d+)\)/)[1])));
-const eventUpdates = (id) => page.$$eval(`#log li[data-id="${id}"]`, (items) =>
-  items.map((li) => Number(li.dataset.update)));
+// The log keeps only its last seconds, so entries are picked by the update they were logged
+// in, never by their count: the updates of the log entries matching `selector` from update
+// `from` on, oldest first, and the parameters of event `id` logged from `from` on.
+const updatesSince = (selector, from) => page.$$eval(selector, (items, f) =>
+  items.map((li) => Number(li.dataset.update)).filter((u) => u >= f), from);
+const eventParameters = (id, from) => page.$$eval(`#log li[data-id="${id}"]`, (items, f) =>
+  items.filter((li) => Number(li.dataset.update) >= f)
+    .map((li) => Number(li.textContent.match(/\((-?\d+)\)/)[1])), from);
+
+// The update the page has last been told of.
+const currentUpdate = () => page.evaluate(() =>
+  Number(document.getElementById('update').textContent.match(/\d+/)[0]));
+
+// Waits until an entry matching `selector` and holding `text` is logged at update `from` or
+// later.
+const loggedSince = (selector, from, text = '') => page.waitForFunction(([sel, f, t]) =>
+  [...document.querySelectorAll(sel)].some((li) => Number(li.dataset.update) >= f && li.textContent.includes(t)),
+  [selector, from, text]);
 
 // Waits until gauge `name` has a picture newer than `seen`.
 const redrawn = (name, seen) => page.waitForFunction(
@@ -67,10 +80,9 @@ async function readVariable(token) {
 
 // Waits until the page's update counter has moved `count` updates past now.
 async function updatesPass(count) {
-  const now = () => Number(document.getElementById('update').textContent.match(/\d+/)[0]);
-  const start = await page.evaluate(now);
-  await page.waitForFunction(([n, s]) =>
-    Number(document.getElementById('update').textContent.match(/\d+/)[0]) >= s + n, [count, start]);
+  const start = await currentUpdate();
+  await page.waitForFunction((until) =>
+    Number(document.getElementById('update').textContent.match(/\d+/)[0]) >= until, start + count);
 }
 
 test('the battery switch sends its toggle event and its lever follows the simulator',
@@ -82,10 +94,12 @@ test('the battery switch sends its toggle event and its lever follows the simula
   const off = await picture('Battery_Switch');
   const sounds = await clickSounds();
 
+  const battery = `#log li[data-id="${EVENT_BATTERY}"]`;
   let seen = await version('Battery_Switch');
+  let from = await currentUpdate();
   await area.click();
-  await page.waitForSelector(`#log li[data-id="${EVENT_BATTERY}"]`, { state: 'attached' });
-  assert.match(await page.textContent(`#log li[data-id="${EVENT_BATTERY}"]`), /battery switch \(364\) toggled/);
+  await loggedSince(battery, from);
+  assert.match(await page.locator(battery).last().textContent(), /battery switch \(364\) toggled/);
   await redrawn('Battery_Switch', seen);
   assert.notEqual(await picture('Battery_Switch'), off, 'the lever is drawn up');
   assert.equal(await readVariable(364), 1, 'the simulator switched the battery on');
@@ -93,27 +107,28 @@ test('the battery switch sends its toggle event and its lever follows the simula
   assert.equal(await clickSounds(), sounds + 1, 'the switch asked for its click');
 
   seen = await version('Battery_Switch');
+  from = (await updatesSince(battery, 0)).at(-1) + 1;
   await area.click();
-  await page.waitForFunction((id) => document.querySelectorAll(`#log li[data-id="${id}"]`).length === 2, EVENT_BATTERY);
+  await loggedSince(battery, from);
   await redrawn('Battery_Switch', seen);
   assert.equal(await readVariable(364), 0, 'the second click switched it off again');
   assert.equal(await picture('Battery_Switch'), off, 'the lever is drawn down as at first');
 });
 
 test('the AC bus 1 switch moves its lever without telling the simulator', { timeout: 90000 }, async () => {
-  const events = () => page.$$eval('#log li[data-kind="event"]', (items) => items.length);
-  const before = await events();
   const down = await picture('ACBus1_Switch');
   const sounds = await clickSounds();
   const seen = await version('ACBus1_Switch');
+  const from = await currentUpdate();
   await page.click(`${gauge('ACBus1_Switch')} .area.child`);
   await redrawn('ACBus1_Switch', seen);
   assert.notEqual(await picture('ACBus1_Switch'), down, 'the lever is drawn up');
-  // The click and its sound are logged with the update they happened in; so would an event be.
   await page.waitForFunction((n) => window.orvikSounds.length > n, sounds);
   assert.equal(await clickSounds(), sounds + 1, 'the switch asked for its click');
-  await page.waitForSelector('#log li[data-kind="mouse"]:has-text("ACBus1_Switch")', { state: 'attached' });
-  assert.equal(await events(), before, 'no event reached the simulator');
+  // An event from the click would be logged in the click's update; give it a few more.
+  await loggedSince('#log li[data-kind="mouse"]', from, 'click ACBus1_Switch');
+  await updatesPass(3);
+  assert.deepEqual(await updatesSince('#log li[data-kind="event"]', from), [], 'no event reached the simulator');
 });
 
 test('dragging power lever 1 sets its lever variable through the simulator', { timeout: 90000 }, async () => {
@@ -122,12 +137,13 @@ test('dragging power lever 1 sets its lever variable through the simulator', { t
   const box = await slot.boundingBox();
   const x = box.x + box.width / 2;
   const seen = await version('Throttle_Quadrant');
+  const from = await currentUpdate();
   // Waits for a logged lever position from `low` to `high`.
-  const logged = (low, high) => page.waitForFunction(([id, lo, hi]) =>
+  const logged = (low, high) => page.waitForFunction(([id, f, lo, hi]) =>
     [...document.querySelectorAll(`#log li[data-id="${id}"]`)].some((li) => {
       const p = Number(li.textContent.match(/\((-?\d+)\)/)[1]);
-      return p >= lo && p <= hi;
-    }), [EVENT_POWER_LEVER_1, low, high]);
+      return Number(li.dataset.update) >= f && p >= lo && p <= hi;
+    }), [EVENT_POWER_LEVER_1, from, low, high]);
 
   await page.mouse.move(x, box.y + box.height - 1);
   await page.mouse.down();
@@ -138,7 +154,7 @@ test('dragging power lever 1 sets its lever variable through the simulator', { t
   await logged(16384, 16384);      // past the top: held at the top of the slot
   await page.mouse.up();
 
-  const positions = await eventParameters(EVENT_POWER_LEVER_1);
+  const positions = await eventParameters(EVENT_POWER_LEVER_1, from);
   assert.ok(positions.every((p, i) => i === 0 || p >= positions[i - 1]), `the lever only rose: ${positions}`);
   assert.equal(await readVariable(558), 1, 'power lever 1 is at the top');
   assert.equal(await readVariable(568), 0, 'power lever 2 stayed where it was');
@@ -149,19 +165,20 @@ test('dragging power lever 1 sets its lever variable through the simulator', { t
 test('holding the altimeter knob repeats at a steady rate and stops when let go', { timeout: 90000 }, async () => {
   const knob = page.locator(`${gauge('Altimeter')} .area.child[data-repeat="1"]`).last();
   const box = await knob.boundingBox();
-  const start = (await eventUpdates(EVENT_BARO_UP)).length;
+  const knobEvents = `#log li[data-id="${EVENT_BARO_UP}"]`;
+  const from = await currentUpdate();
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   await page.mouse.down();
-  await page.waitForFunction(([id, n]) => document.querySelectorAll(`#log li[data-id="${id}"]`).length >= n,
-                             [EVENT_BARO_UP, start + 6]);
+  await page.waitForFunction(([sel, f]) => [...document.querySelectorAll(sel)]
+    .filter((li) => Number(li.dataset.update) >= f).length >= 6, [knobEvents, from]);
   await page.mouse.up();
   // Let the release reach the host, then see that no repeat follows it.
   await updatesPass(4);
-  const held = (await eventUpdates(EVENT_BARO_UP)).slice(start);
+  const held = await updatesSince(knobEvents, from);
   await updatesPass(18);
-  assert.equal((await eventUpdates(EVENT_BARO_UP)).length - start, held.length, 'no repeat after the button came up');
-  assert.equal(await page.$$eval('#log li[data-kind="mouse"]', (items) =>
-    items.filter((li) => li.textContent.includes('let go')).length), 0, 'the page kept the button held');
+  assert.deepEqual(await updatesSince(knobEvents, from), held, 'no repeat after the button came up');
+  assert.deepEqual(await updatesSince('#log li[data-kind="mouse"]:has-text("let go")', from), [],
+                   'the page kept the button held');
 
   // The click, a pause, then one repeat every other update: counted in updates, not seconds.
   const gaps = held.slice(1).map((u, i) => u - held[i]);
