@@ -7,81 +7,19 @@
 // panel) and ORVIK_SCREENSHOTS (where the pictures go).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 
-let chromium;
-try {
-  ({ chromium } = await import('playwright-core'));
-} catch {
-  throw new Error('playwright-core is not installed beside this test: run bash tools/npm-deps.sh');
-}
+import { SCREENSHOTS, STEP_MS, env, launchBrowser, startServer, stopServer } from './harness.mjs';
 
-const env = (name) => {
-  const value = process.env[name];
-  if (!value) throw new Error(`${name} is not set (ctest sets it)`);
-  return value;
-};
-
-const SERVE = env('ORVIK_SERVE');
-const SCREENSHOTS = env('ORVIK_SCREENSHOTS');
-const STEP_MS = 15000;  // the longest any one wait may take
-
-// Starts orvik-serve on a free port; resolves with the process and the address it printed.
-function startServer(args) {
-  const child = spawn(SERVE, [...args, '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    const timer = setTimeout(() => {
-      child.kill('SIGTERM');
-      reject(new Error(`orvik-serve printed no address in 30 s: ${out}`));
-    }, 30000);
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(/(http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{32})/);
-      if (m) {
-        clearTimeout(timer);
-        resolve({ child, url: m[1] });
-      }
-    });
-    child.stderr.on('data', (d) => { out += d; });
-    child.on('exit', (code) => {
-      clearTimeout(timer);
-      reject(new Error(`orvik-serve exited with ${code}: ${out}`));
-    });
-  });
-}
-
-function stopServer(server) {
-  if (!server || server.child.exitCode !== null) return Promise.resolve();
-  return new Promise((resolve) => {
-    const timer = setTimeout(() => { server.child.kill('SIGKILL'); resolve(); }, 5000);
-    server.child.on('exit', () => { clearTimeout(timer); resolve(); });
-    server.child.kill('SIGTERM');
-  });
-}
-
-let profile;
+let browser;
 let context;
 let page;
 let server;
 const soundRequests = [];
 
 before(async () => {
-  mkdirSync(SCREENSHOTS, { recursive: true });
-  profile = mkdtempSync(path.join(os.tmpdir(), 'orvik-chromium-'));
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.ORVIK_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args,
-    viewport: { width: 1100, height: 760 },
-    timeout: 60000,
-  });
+  browser = await launchBrowser({ width: 1100, height: 760 });
+  context = browser.context;
   server = await startServer(['--panel', env('ORVIK_TEST_PANEL'), '--plugins', env('ORVIK_TEST_PLUGINS')]);
   page = context.pages()[0] || await context.newPage();
   page.setDefaultTimeout(STEP_MS);
@@ -96,8 +34,7 @@ before(async () => {
 
 after(async () => {
   await stopServer(server);
-  if (context) await context.close();
-  if (profile) rmSync(profile, { recursive: true, force: true });
+  if (browser) await browser.close();
 });
 
 const version = (name) => page.$eval(`.gauge[data-name="${name}"]`, (g) => Number(g.dataset.version));

@@ -1,0 +1,80 @@
+// harness.mjs — what the browser tests share: the environment ctest gives them, orvik-serve
+// started on a free port and stopped, and Debian's headless Chromium with a fresh profile.
+import { spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+let chromium;
+try {
+  ({ chromium } = await import('playwright-core'));
+} catch {
+  throw new Error('playwright-core is not installed beside this test: run bash tools/npm-deps.sh');
+}
+
+export const env = (name) => {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set (ctest sets it)`);
+  return value;
+};
+
+export const SERVE = env('ORVIK_SERVE');
+export const SCREENSHOTS = env('ORVIK_SCREENSHOTS');
+export const STEP_MS = 15000;  // the longest any one wait may take
+
+// Starts orvik-serve on a free port; resolves with the process and the address it printed.
+export function startServer(args) {
+  const child = spawn(SERVE, [...args, '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    const timer = setTimeout(() => {
+      child.kill('SIGTERM');
+      reject(new Error(`orvik-serve printed no address in 30 s: ${out}`));
+    }, 30000);
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/(http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{32})/);
+      if (m) {
+        clearTimeout(timer);
+        resolve({ child, url: m[1] });
+      }
+    });
+    child.stderr.on('data', (d) => { out += d; });
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`orvik-serve exited with ${code}: ${out}`));
+    });
+  });
+}
+
+export function stopServer(server) {
+  if (!server || server.child.exitCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => { server.child.kill('SIGKILL'); resolve(); }, 5000);
+    server.child.on('exit', () => { clearTimeout(timer); resolve(); });
+    server.child.kill('SIGTERM');
+  });
+}
+
+// Chromium with a profile of its own; close() ends it and removes the profile.
+export async function launchBrowser(viewport) {
+  mkdirSync(SCREENSHOTS, { recursive: true });
+  const profile = mkdtempSync(path.join(os.tmpdir(), 'orvik-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.ORVIK_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args,
+    viewport,
+    timeout: 60000,
+  });
+  return {
+    context,
+    close: async () => {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
