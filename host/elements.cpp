@@ -480,7 +480,10 @@ uint32_t step_draw(Gauge::Impl& g) {
   } else if (g.drawn.size() != g.frame.size()) {
     g.drawn = g.frame;  // after a kill step
   } else {
-    for (std::size_t i = 0; i < g.frame.size(); ++i) publish(g.drawn[i], g.frame[i]);
+    Drawn* to = g.drawn.data();
+    const Drawn* from = g.frame.data();
+    const std::size_t count = g.frame.size();
+    for (std::size_t i = 0; i < count; ++i) publish(to[i], from[i]);
   }
   g.latest = Gauge::Impl::Latest::both;
   return 1;

@@ -443,8 +443,21 @@ void PanelHost::update(int count) {
       notify(g, NOTIFY_UPDATE, 0);
       const GaugeHeader& h = g.header;
       if (h.version == 700 && (h.update != nullptr || h.draw != nullptr)) {
-        run_step(*impl_, g, SLOT_ELEMENTS_UPDATE);
-        run_step(*impl_, g, SLOT_ELEMENTS_DRAW);
+        // The gauge's own update and draw routines, each calling back into the element
+        // services for this instance; a missing one is the host's own step.
+        Gauge::Impl* outer = impl_->calling;
+        impl_->calling = &g;
+        if (h.update != nullptr) {
+          h.update();
+        } else {
+          detail::step_update(*impl_, g);
+        }
+        if (h.draw != nullptr) {
+          h.draw();
+        } else {
+          detail::step_draw(g);
+        }
+        impl_->calling = outer;
       } else {
         detail::step_update_draw(*impl_, g);  // the host's own steps, back to back
       }
