@@ -31,11 +31,6 @@ using namespace raw;
 
 enum Kind : uint32_t { STATIC = 0, NEEDLE = 1, SLIDER = 3, ICON = 4, MOVING = 5 };
 
-struct Cal {
-  int32_t x, y;
-  double value;
-};
-
 // One element in tree order. `token`: the Needle or Icon variable, the Slider's vertical one.
 struct Element {
   Kind kind;
@@ -86,15 +81,7 @@ Element drum(int32_t x, double place) {
   return e;
 }
 
-struct Mouse {
-  uint32_t kind;
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  int32_t cursor = 0;
-  uint32_t help = 0;
-  uint32_t flags = 0;
-  uint32_t event = 0;
-  bool handler = false;
-};
+using Mouse = MouseRow;
 
 const Mouse END_PARENT = {3};
 
@@ -335,69 +322,30 @@ using ElementCallback = double(RAW_HOST_CALL*)(void* element);
 using GaugeCallback = void(RAW_HOST_CALL*)(void* header, uint32_t code, uintptr_t extra);
 using MouseHandler = int32_t(RAW_HOST_CALL*)(int32_t* point, uint32_t flags);
 
-template <typename Fn>
-Fn function_at(uint32_t address) {
-  return reinterpret_cast<Fn>(static_cast<uintptr_t>(address));
-}
 
 // ------------------------------------------------------------------------------------------------
 // Fixture: the library, opened once
 // ------------------------------------------------------------------------------------------------
 
-class EngineBytes : public testing::Test {
+constexpr char ENGINE_LIBRARY[] = "Orvik_Engine";
+
+class EngineBytes : public LibraryTest<ENGINE_LIBRARY> {
  protected:
   static void SetUpTestSuite() {
-    std::string error;
-    library = open_library("Orvik_Engine", &error);
-    ASSERT_NE(library, nullptr) << error;
-    linkage = static_cast<Bytes>(library_symbol(library, "Linkage"));
-    ASSERT_NE(linkage, nullptr);
-    import_table = static_cast<unsigned char*>(library_symbol(library, "ImportTable"));
-    ASSERT_NE(import_table, nullptr);
-    services[SERVICE_READ_VAR / 4] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&test_read_var));
-    services[SERVICE_SEND_EVENT / 4] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&test_send_event));
-    const uint32_t table = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(services));
-    std::memcpy(import_table + IMPORT_SERVICES, &table, sizeof table);
-  }
-  static void TearDownTestSuite() {
-    if (import_table != nullptr) std::memset(import_table + IMPORT_SERVICES, 0, 4);
-    if (library != nullptr) close_library(library);
-    library = nullptr;
-    linkage = nullptr;
-    import_table = nullptr;
+    LibraryTest::SetUpTestSuite();
+    if (import_table == nullptr) return;
+    services[SERVICE_READ_VAR / 4] = address_of(reinterpret_cast<Bytes>(&test_read_var));
+    services[SERVICE_SEND_EVENT / 4] = address_of(reinterpret_cast<Bytes>(&test_send_event));
+    install_services(import_table, services);
   }
   void SetUp() override {
     sim_vars.clear();
     sent.clear();
   }
 
-  static std::vector<std::string> table_names() {
-    std::vector<std::string> names;
-    for (uint32_t header : address_list(address_of(linkage + LINKAGE_GAUGES))) {
-      names.emplace_back(reinterpret_cast<const char*>(at(u32(at(header), GH_NAME))));
-    }
-    return names;
-  }
-
-  static unsigned char* header_of(const char* name) {
-    for (uint32_t header : address_list(address_of(linkage + LINKAGE_GAUGES))) {
-      if (std::strcmp(reinterpret_cast<const char*>(at(u32(at(header), GH_NAME))), name) == 0) {
-        return const_cast<unsigned char*>(at(header));
-      }
-    }
-    return nullptr;
-  }
-
-  // The gauge's elements in tree order; every list on the way holds exactly one entry.
+  // Every list on the way holds exactly one entry.
   static std::vector<unsigned char*> tree_of(Bytes header) {
-    std::vector<unsigned char*> tree;
-    std::vector<uint32_t> list = address_list(u32(header, GH_ELEMENTS));
-    while (!list.empty()) {
-      EXPECT_EQ(list.size(), 1u) << "element list of element " << tree.size();
-      tree.push_back(const_cast<unsigned char*>(at(list[0])));
-      list = address_list(u32(tree.back(), EL_CHILDREN));
-    }
-    return tree;
+    return element_tree(header, Lists::chain);
   }
 
   static void set_value(unsigned char* element, uint32_t var_offset, double value) {
@@ -407,15 +355,7 @@ class EngineBytes : public testing::Test {
   static MouseHandler handler(Bytes header, std::size_t row) {
     return function_at<MouseHandler>(u32(at(u32(header, GH_MOUSE)) + MR_SIZE * row, MR_HANDLER));
   }
-
-  static void* library;
-  static Bytes linkage;
-  static unsigned char* import_table;
 };
-
-void* EngineBytes::library = nullptr;
-Bytes EngineBytes::linkage = nullptr;
-unsigned char* EngineBytes::import_table = nullptr;
 
 // ------------------------------------------------------------------------------------------------
 // Records
@@ -425,7 +365,7 @@ unsigned char* EngineBytes::import_table = nullptr;
 TEST_F(EngineBytes, LinkageAndGaugeTableOrder) {
   EXPECT_EQ(u32(linkage, LINKAGE_MODULE_ID), 0x13u);
   EXPECT_EQ(u32(linkage, LINKAGE_VERSION), 0x800u);
-  const std::vector<std::string> names = table_names();
+  const std::vector<std::string> names = gauge_names(linkage);
   std::vector<std::ptrdiff_t> order;
   for (const std::string& name : names) {
     const auto at_order = std::find(std::begin(TABLE_ORDER), std::end(TABLE_ORDER), name);
@@ -446,21 +386,13 @@ TEST_P(GaugeBytes, HeaderElementsAndMouse) {
   Bytes header = header_of(g.name);
   ASSERT_NE(header, nullptr) << g.name;
 
-  EXPECT_EQ(u32(header, GH_VERSION), 800u);
-  EXPECT_EQ(u32(header, GH_WIDTH), g.width_mm);
-  EXPECT_EQ(u32(header, GH_CALLBACK) != 0, g.callback != Callback::none);
+  expect_header(header, g.width_mm, g.callback != Callback::none);
   if (g.callback == Callback::engine_select) {
     EXPECT_EQ(u32(header, GH_CALLBACK), u32(header_of("Torque"), GH_CALLBACK))
         << "the engine gauges share one callback";
   } else if (g.callback == Callback::own) {
     EXPECT_NE(u32(header, GH_CALLBACK), u32(header_of("Torque"), GH_CALLBACK));
   }
-  EXPECT_EQ(u32(header, GH_PARAMETERS), 0u);
-  EXPECT_EQ(u32(header, GH_USER), 0u);
-  EXPECT_EQ(u32(header, GH_RESERVED), 0u);
-  expect_zero_words(header, GH_ROUTINES, 7, "version-700 routine");
-  expect_zero_words(header, GH_HOST_A, 8, "header host");
-  expect_zero_words(header, GH_HOST_B, 6, "header host");
 
   const std::vector<unsigned char*> tree = tree_of(header);
   ASSERT_EQ(tree.size(), g.elements.size()) << g.name;
@@ -468,43 +400,16 @@ TEST_P(GaugeBytes, HeaderElementsAndMouse) {
     Bytes e = tree[i];
     const Element& want = g.elements[i];
     SCOPED_TRACE(std::string(g.name) + " element " + std::to_string(i));
-    EXPECT_EQ(u32(e, EL_KIND), want.kind);
-    EXPECT_EQ(i32(e, EL_BITMAP), want.bitmap);
-    EXPECT_EQ(i32(e, EL_X), want.x);
-    EXPECT_EQ(i32(e, EL_Y), want.y);
-    EXPECT_EQ(i32(e, EL_OFFSET_X), want.pivot_x);
-    EXPECT_EQ(i32(e, EL_OFFSET_Y), want.pivot_y);
-    EXPECT_EQ(u32(e, EL_GAUGE), address_of(header));
-    EXPECT_EQ(u32(e, EL_IMAGE_FLAGS), want.flags);
-    EXPECT_EQ(u32(e, EL_SPECIAL), 0u);
-    EXPECT_EQ(u32(e, EL_RESERVED), 0u);
-    expect_zero_words(e, EL_HOST_A, 2, "head host");
-    expect_zero_words(e, EL_HOST_B, 1, "head host");
-
-    const uint32_t failures = u32(e, EL_FAILURES);
-    if (want.failure_key == 0) {
-      EXPECT_EQ(failures, 0u);
-    } else {
-      ASSERT_NE(failures, 0u);
-      EXPECT_EQ(u32(at(failures), FB_KEY), want.failure_key);
-      EXPECT_EQ(u32(at(failures), FB_ACTION), want.failure_action);
-      EXPECT_EQ(u32(at(failures), FB_SIZE + FB_KEY), 0u) << "end row after one binding";
-    }
+    expect_head(e, header,
+                {want.kind, want.bitmap, want.x, want.y, want.pivot_x, want.pivot_y, want.flags,
+                 want.failure_key, want.failure_action});
 
     switch (want.kind) {
       case NEEDLE: {
         EXPECT_EQ(u32(e, NEEDLE_VAR), want.token);
         EXPECT_EQ(u32(e, NEEDLE_CALLBACK), 0u);
         ASSERT_EQ(u32(e, NEEDLE_COUNT), want.table.size());
-        Bytes table = at(u32(e, NEEDLE_TABLE));
-        ASSERT_NE(table, nullptr);
-        for (std::size_t p = 0; p < want.table.size(); ++p) {
-          Bytes point = table + CAL_SIZE * p;
-          EXPECT_EQ(i32(point, CAL_X), want.table[p].x) << "point " << p;
-          EXPECT_EQ(i32(point, CAL_Y), want.table[p].y) << "point " << p;
-          EXPECT_EQ(f64(point, CAL_VALUE), want.table[p].value) << "point " << p;
-          EXPECT_EQ(f64(point, CAL_ANGLE), 0.0) << "point " << p << ": the host fills it";
-        }
+        expect_calibration(at(u32(e, NEEDLE_TABLE)), want.table);
         expect_zero_words(e, NEEDLE_VAR + 4, 6, "variable host");
         break;
       }
@@ -536,26 +441,7 @@ TEST_P(GaugeBytes, HeaderElementsAndMouse) {
     }
   }
 
-  Bytes mouse = at(u32(header, GH_MOUSE));
-  ASSERT_NE(mouse, nullptr);
-  for (std::size_t r = 0; r <= g.mouse.size(); ++r) {
-    Bytes row = mouse + MR_SIZE * r;
-    SCOPED_TRACE(std::string(g.name) + " mouse row " + std::to_string(r));
-    const Mouse want = r < g.mouse.size() ? g.mouse[r] : Mouse{0};
-    EXPECT_EQ(u32(row, MR_KIND), want.kind);
-    if (want.kind == 1 || want.kind == 2) {
-      EXPECT_EQ(i32(row, MR_X), want.x);
-      EXPECT_EQ(i32(row, MR_Y), want.y);
-      EXPECT_EQ(i32(row, MR_W), want.w);
-      EXPECT_EQ(i32(row, MR_H), want.h);
-      EXPECT_EQ(i32(row, MR_CURSOR), want.cursor);
-    }
-    EXPECT_EQ(u32(row, MR_HELP), want.help);
-    EXPECT_EQ(u32(row, MR_FLAGS), want.flags);
-    EXPECT_EQ(u32(row, MR_EVENT), want.event);
-    EXPECT_EQ(u32(row, MR_HANDLER) != 0, want.handler);
-    EXPECT_EQ(u32(row, MR_RESERVED), 0u);
-  }
+  expect_mouse_list(header, g.mouse, g.name);
 }
 
 std::vector<const GaugeData*> all_gauges() {

@@ -83,10 +83,6 @@ using GaugeCallbackFn = void(RAW_HOST_CALL*)(uint32_t header, uint32_t code, uin
 using ElementCallbackFn = double(RAW_HOST_CALL*)(uint32_t element);
 using MouseHandlerFn = int32_t(RAW_HOST_CALL*)(int32_t* point, uint32_t flags);
 
-template <typename Fn>
-Fn function_at(uint32_t word) {
-  return reinterpret_cast<Fn>(static_cast<uintptr_t>(word));
-}
 
 constexpr uint32_t NOTIFY_INSTALL_CODE = 2, NOTIFY_UPDATE_CODE = 6, NOTIFY_KILL_CODE = 12,
                    NOTIFY_ATTACH_CODE = 14;
@@ -111,15 +107,7 @@ struct Element {
   uint32_t count;
 };
 
-struct Mouse {
-  uint32_t kind;
-  int32_t x, y, w, h;
-  int32_t cursor;
-  uint32_t help;
-  uint32_t flags;
-  uint32_t event;
-  bool handler;
-};
+using Mouse = MouseRow;
 
 struct GaugeData {
   const char* name;
@@ -261,24 +249,16 @@ const TableEntry GAUGE_TABLE[] = {
 // Fixture
 // ------------------------------------------------------------------------------------------------
 
-class AutopilotBytes : public testing::Test {
+constexpr char INSTR_LIBRARY[] = "Orvik_Instr";
+
+class AutopilotBytes : public LibraryTest<INSTR_LIBRARY> {
  protected:
   static void SetUpTestSuite() {
-    std::string error;
-    library = open_library("Orvik_Instr", &error);
-    ASSERT_NE(library, nullptr) << error;
-    linkage = static_cast<Bytes>(library_symbol(library, "Linkage"));
-    import_table = static_cast<unsigned char*>(library_symbol(library, "ImportTable"));
-    ASSERT_NE(linkage, nullptr);
-    ASSERT_NE(import_table, nullptr);
+    LibraryTest::SetUpTestSuite();
+    if (import_table == nullptr) return;
     service_table[0x90 / 4] = as_word(reinterpret_cast<void*>(send_event));
     service_table[0xa0 / 4] = as_word(reinterpret_cast<void*>(read_var));
-    const uint32_t table = as_word(service_table);
-    std::memcpy(import_table + IMPORT_SERVICES, &table, 4);
-  }
-  static void TearDownTestSuite() {
-    if (library != nullptr) close_library(library);
-    library = nullptr;
+    install_services(import_table, service_table);
   }
   void SetUp() override {
     values.clear();
@@ -287,24 +267,12 @@ class AutopilotBytes : public testing::Test {
   }
   void TearDown() override { EXPECT_EQ(unclean_reads, 0) << "a read of a record not zeroed"; }
 
-  static uint32_t header_of(const char* name) {
-    for (uint32_t header : address_list(address_of(linkage + LINKAGE_GAUGES))) {
-      if (std::strcmp(reinterpret_cast<const char*>(at(u32(at(header), GH_NAME))), name) == 0) {
-        return header;
-      }
-    }
-    return 0;
-  }
+  static uint32_t header_of(const char* name) { return address_of(find_gauge(linkage, name)); }
 
   // Element addresses in tree order (every list holds one entry).
   static std::vector<uint32_t> tree_of(uint32_t header) {
     std::vector<uint32_t> tree;
-    std::vector<uint32_t> list = address_list(u32(at(header), GH_ELEMENTS));
-    while (!list.empty()) {
-      EXPECT_EQ(list.size(), 1u);
-      tree.push_back(list[0]);
-      list = address_list(u32(at(list[0]), EL_CHILDREN));
-    }
+    for (Bytes element : element_tree(at(header), Lists::chain)) tree.push_back(address_of(element));
     return tree;
   }
 
@@ -334,9 +302,6 @@ class AutopilotBytes : public testing::Test {
     return out;
   }
 
-  static inline void* library = nullptr;
-  static inline Bytes linkage = nullptr;
-  static inline unsigned char* import_table = nullptr;
 };
 
 // Mouse rows of the gauges' handlers.
@@ -355,7 +320,7 @@ enum : std::size_t { MAN_LAMP = 1, MAN_KNOB = 2, MAN_WHEEL = 3 };
 
 // The whole module: all 25 gauges in table order, each with its width and gauge callback.
 TEST_F(AutopilotBytes, TheModulesGaugeTable) {
-  const std::vector<uint32_t> headers = address_list(address_of(linkage + LINKAGE_GAUGES));
+  const std::vector<uint32_t> headers = gauge_headers(linkage);
   ASSERT_EQ(headers.size(), std::size(GAUGE_TABLE));
   for (std::size_t i = 0; i < headers.size(); ++i) {
     Bytes h = at(headers[i]);
@@ -374,15 +339,7 @@ TEST_P(GaugeRecords, HeaderElementsAndMouse) {
   const uint32_t header = header_of(g.name);
   ASSERT_NE(header, 0u);
   Bytes h = at(header);
-  EXPECT_EQ(u32(h, GH_VERSION), 800u);
-  EXPECT_EQ(u32(h, GH_WIDTH), g.width_mm);
-  EXPECT_EQ(u32(h, GH_CALLBACK) != 0, g.has_callback);
-  EXPECT_EQ(u32(h, GH_PARAMETERS), 0u);
-  EXPECT_EQ(u32(h, GH_USER), 0u);
-  EXPECT_EQ(u32(h, GH_RESERVED), 0u);
-  expect_zero_words(h, GH_ROUTINES, 7, "version-700 routine");
-  expect_zero_words(h, GH_HOST_A, 8, "header host");
-  expect_zero_words(h, GH_HOST_B, 6, "header host");
+  expect_header(h, g.width_mm, g.has_callback);
 
   const std::vector<uint32_t> tree = tree_of(header);
   ASSERT_EQ(tree.size(), g.elements.size());
@@ -390,27 +347,9 @@ TEST_P(GaugeRecords, HeaderElementsAndMouse) {
     Bytes el = at(tree[i]);
     const Element& want = g.elements[i];
     SCOPED_TRACE(std::string(g.name) + " element " + std::to_string(i));
-    EXPECT_EQ(u32(el, EL_KIND), want.kind);
-    EXPECT_EQ(i32(el, EL_BITMAP), want.bitmap);
-    EXPECT_EQ(i32(el, EL_X), want.x);
-    EXPECT_EQ(i32(el, EL_Y), want.y);
-    EXPECT_EQ(i32(el, EL_OFFSET_X), want.pivot_x);
-    EXPECT_EQ(i32(el, EL_OFFSET_Y), want.pivot_y);
-    EXPECT_EQ(u32(el, EL_GAUGE), header);
-    EXPECT_EQ(u32(el, EL_IMAGE_FLAGS), want.image_flags);
-    EXPECT_EQ(u32(el, EL_SPECIAL), 0u);
-    EXPECT_EQ(u32(el, EL_RESERVED), 0u);
-    expect_zero_words(el, EL_HOST_A, 2, "head host");
-    expect_zero_words(el, EL_HOST_B, 1, "head host");
-    const uint32_t failures = u32(el, EL_FAILURES);
-    if (want.failure == 0) {
-      EXPECT_EQ(failures, 0u);
-    } else {
-      ASSERT_NE(failures, 0u);
-      EXPECT_EQ(u32(at(failures), FB_KEY), want.failure >> 8);
-      EXPECT_EQ(u32(at(failures), FB_ACTION), want.failure & 0xff);
-      EXPECT_EQ(u32(at(failures), FB_SIZE + FB_KEY), 0u);
-    }
+    expect_head(el, h,
+                {want.kind, want.bitmap, want.x, want.y, want.pivot_x, want.pivot_y,
+                 want.image_flags, want.failure >> 8, want.failure & 0xff});
     switch (want.kind) {
       case ICON:
         EXPECT_EQ(u32(el, ICON_VAR), 0u) << "no source variable";
@@ -431,26 +370,7 @@ TEST_P(GaugeRecords, HeaderElementsAndMouse) {
     }
   }
 
-  Bytes mouse = at(u32(h, GH_MOUSE));
-  ASSERT_NE(mouse, nullptr);
-  for (std::size_t row = 0; row <= g.mouse.size(); ++row) {
-    Bytes m = mouse + MR_SIZE * row;
-    SCOPED_TRACE(std::string(g.name) + " mouse row " + std::to_string(row));
-    const Mouse want = row < g.mouse.size() ? g.mouse[row] : Mouse{};
-    EXPECT_EQ(u32(m, MR_KIND), want.kind);
-    if (want.kind == 1 || want.kind == 2) {
-      EXPECT_EQ(i32(m, MR_X), want.x);
-      EXPECT_EQ(i32(m, MR_Y), want.y);
-      EXPECT_EQ(i32(m, MR_W), want.w);
-      EXPECT_EQ(i32(m, MR_H), want.h);
-      EXPECT_EQ(i32(m, MR_CURSOR), want.cursor);
-    }
-    EXPECT_EQ(u32(m, MR_HELP), want.help);
-    EXPECT_EQ(u32(m, MR_FLAGS), want.flags);
-    EXPECT_EQ(u32(m, MR_EVENT), want.event);
-    EXPECT_EQ(u32(m, MR_HANDLER) != 0, want.handler);
-    EXPECT_EQ(u32(m, MR_RESERVED), 0u);
-  }
+  expect_mouse_list(h, g.mouse, g.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Autopilot, GaugeRecords, testing::Values(&selector, &lights, &manual),
