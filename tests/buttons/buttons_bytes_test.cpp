@@ -83,7 +83,6 @@ using RoutineArg = uint32_t(RAW_HOST_CALL*)(uint32_t);
 using GaugeCallbackFn = void(RAW_HOST_CALL*)(uint32_t header, uint32_t code, uint32_t extra);
 using MouseHandlerFn = int32_t(RAW_HOST_CALL*)(int32_t* point, uint32_t flags);
 
-
 constexpr uint32_t NOTIFY_INSTALL_CODE = 2, NOTIFY_UPDATE_CODE = 6;
 constexpr uint32_t CLICK = 0x20000000;
 

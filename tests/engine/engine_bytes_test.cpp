@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/raw_host.h"
 #include "tests/support/raw_record.h"
 
 namespace {
@@ -299,29 +300,14 @@ const char* const TABLE_ORDER[] = {
     "Autofeather"};
 
 // ------------------------------------------------------------------------------------------------
-// A service table of the test's own: variables from a map, events recorded
+// The test's own service table serves the variables and records the events
 // ------------------------------------------------------------------------------------------------
 
-std::map<uint32_t, double> sim_vars;
-std::vector<std::pair<uint32_t, uint32_t>> sent;
-
-uint32_t RAW_HOST_CALL test_read_var(unsigned char* var) {
-  const double value = sim_vars[u32(var, 0)];
-  std::memcpy(var + VAR_VALUE, &value, sizeof value);
-  return 1;
-}
-
-uint32_t RAW_HOST_CALL test_send_event(uint32_t id, uint32_t parameter) {
-  sent.emplace_back(id, parameter);
-  return 1;
-}
-
-uint32_t services[SERVICE_TABLE_SIZE / 4] = {};
+using host::set_real;
 
 using ElementCallback = double(RAW_HOST_CALL*)(void* element);
 using GaugeCallback = void(RAW_HOST_CALL*)(void* header, uint32_t code, uintptr_t extra);
 using MouseHandler = int32_t(RAW_HOST_CALL*)(int32_t* point, uint32_t flags);
-
 
 // ------------------------------------------------------------------------------------------------
 // Fixture: the library, opened once
@@ -334,14 +320,9 @@ class EngineBytes : public LibraryTest<ENGINE_LIBRARY> {
   static void SetUpTestSuite() {
     LibraryTest::SetUpTestSuite();
     if (import_table == nullptr) return;
-    services[SERVICE_READ_VAR / 4] = address_of(reinterpret_cast<Bytes>(&test_read_var));
-    services[SERVICE_SEND_EVENT / 4] = address_of(reinterpret_cast<Bytes>(&test_send_event));
-    install_services(import_table, services);
+    host::install(import_table);
   }
-  void SetUp() override {
-    sim_vars.clear();
-    sent.clear();
-  }
+  void SetUp() override { host::reset(); }
 
   // Every list on the way holds exactly one entry.
   static std::vector<unsigned char*> tree_of(Bytes header) {
@@ -526,10 +507,10 @@ TEST_F(EngineBytes, LeverHandlers) {
       {14, -3, {{0x10180, 16384}}},
   };
   for (const Call& c : calls) {
-    sent.clear();
+    host::log.clear();
     int32_t point[2] = {1, c.y};
     EXPECT_EQ(handler(quadrant, c.row)(point, DRAG), 0);
-    EXPECT_EQ(sent, c.events) << "row " << c.row << " y " << c.y;
+    EXPECT_EQ(host::sent(), c.events) << "row " << c.row << " y " << c.y;
   }
 }
 
@@ -553,18 +534,18 @@ TEST_F(EngineBytes, AutofeatherHandlersAndLamps) {
   EXPECT_EQ(u32(tree[2], ICON_CALLBACK), u32(tree[3], ICON_CALLBACK)) << "one lamp callback";
   int32_t point[2] = {0, 0};
 
-  sim_vars[741] = 0.0;
+  set_real(741, 0.0);
   handler(af, 2)(point, CLICK);  // SET
-  EXPECT_EQ(sent, (std::vector<std::pair<uint32_t, uint32_t>>{{0x102f9, 1}}));
+  EXPECT_EQ(host::sent(), (std::vector<std::pair<uint32_t, uint32_t>>{{0x102f9, 1}}));
   set_value(tree[3], ICON_VAR, 1.0);
   EXPECT_EQ(lamp_cb(tree[3]), 0.0) << "set: lit by 707";
   set_value(tree[3], ICON_VAR, 0.0);
   EXPECT_EQ(lamp_cb(tree[3]), -1.0) << "set: dark by 707";
 
-  sent.clear();
-  sim_vars[741] = 1.0;
+  host::log.clear();
+  set_real(741, 1.0);
   handler(af, 8)(point, CLICK);  // TEST while armed
-  EXPECT_EQ(sent, (std::vector<std::pair<uint32_t, uint32_t>>{{0x102f9, 0}}));
+  EXPECT_EQ(host::sent(), (std::vector<std::pair<uint32_t, uint32_t>>{{0x102f9, 0}}));
   set_value(tree[1], ICON_VAR, 1.0);
   EXPECT_EQ(switch_cb(tree[1]), 1.0) << "the test starts at the first lamp evaluation";
   for (int i = 0; i < 18; ++i) EXPECT_EQ(lamp_cb(tree[i % 2 ? 2 : 3]), 0.0) << i;
@@ -572,10 +553,10 @@ TEST_F(EngineBytes, AutofeatherHandlersAndLamps) {
   EXPECT_EQ(lamp_cb(tree[3]), -1.0) << "19th evaluation";
   EXPECT_EQ(switch_cb(tree[1]), 1.0);
 
-  sent.clear();
-  sim_vars[741] = 0.0;
+  host::log.clear();
+  set_real(741, 0.0);
   handler(af, 5)(point, CLICK);  // OFF while disarmed
-  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(host::sent().empty());
   set_value(tree[1], ICON_VAR, 0.0);
 }
 
@@ -593,28 +574,28 @@ TEST_F(EngineBytes, FuelCounterCallbacks) {
   handler(counter, 1)(point, CLICK);
   EXPECT_EQ(drum_cb(tree[3]), 0.0);
 
-  sim_vars[604] = 500.0;
+  set_real(604, 500.0);
   gauge_cb(counter, 2, 0);
-  sim_vars[604] = 590.0;
-  sim_vars[638] = 400.0;
-  sim_vars[657] = 400.0;
-  sim_vars[753] = 28.0;
+  set_real(604, 590.0);
+  set_real(638, 400.0);
+  set_real(657, 400.0);
+  set_real(753, 28.0);
   gauge_cb(counter, 6, 0);
   EXPECT_DOUBLE_EQ(drum_cb(tree[3]), 20.0) << "tens drum at 20 lb";
   EXPECT_DOUBLE_EQ(drum_cb(tree[2]), 0.0);
 
   handler(counter, 1)(point, CLICK);
-  sim_vars[604] = 590.0 + 12.95;
-  sim_vars[638] = 1800.0;
-  sim_vars[657] = 1800.0;
+  set_real(604, 590.0 + 12.95);
+  set_real(638, 1800.0);
+  set_real(657, 1800.0);
   gauge_cb(counter, 6, 0);
   EXPECT_NEAR(drum_cb(tree[1]), 0.95, 1e-9);
   EXPECT_NEAR(drum_cb(tree[2]), 2.5, 1e-9);
   EXPECT_NEAR(drum_cb(tree[3]), 10.0, 1e-9);
   EXPECT_NEAR(drum_cb(tree[4]), 0.0, 1e-9);
 
-  sim_vars[753] = 20.0;
-  sim_vars[604] = 2000.0;
+  set_real(753, 20.0);
+  set_real(604, 2000.0);
   gauge_cb(counter, 6, 0);
   EXPECT_NEAR(drum_cb(tree[2]), 2.5, 1e-9) << "nothing counted at 20 V";
   handler(counter, 1)(point, CLICK);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/raw_host.h"
 #include "tests/support/raw_record.h"
 
 namespace {
@@ -28,61 +29,16 @@ using namespace raw;
 // The test's own host
 // ------------------------------------------------------------------------------------------------
 
-struct Op {
-  bool read;
-  uint32_t id;
-  int32_t parameter = 0;
-  bool operator==(const Op&) const = default;
-};
-
-void PrintTo(const Op& op, std::ostream* out) {
-  if (op.read) {
-    *out << "read " << op.id;
-  } else {
-    *out << "event 0x" << std::hex << op.id << std::dec << "(" << op.parameter << ")";
-  }
-}
+using host::Op;
+using host::set_int;
+using host::set_real;
 
 Op r(uint32_t token) { return {true, token}; }
 Op e(uint32_t id, int32_t parameter = 0) { return {false, id, parameter}; }
 
-std::map<uint32_t, uint64_t> values;  // token → the 8 bytes the host writes
-std::vector<Op> log_;
-int unclean_reads = 0;
-
-void set_real(uint32_t token, double v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, 8);
-  values[token] = bits;
-}
-void set_int(uint32_t token, int32_t v) { values[token] = static_cast<uint32_t>(v); }
-
-// A SimVar is 28 bytes: token, two host words, value at 0x0c, previous value at 0x14.
-uint32_t RAW_HOST_CALL read_var(unsigned char* var) {
-  const uint32_t token = u32(var, 0);
-  for (uint32_t offset = 4; offset < 28; offset += 4) {
-    if (u32(var, offset) != 0) ++unclean_reads;
-  }
-  log_.push_back(r(token));
-  const auto it = values.find(token);
-  const uint64_t value = it == values.end() ? 0 : it->second;
-  std::memcpy(var + VAR_VALUE, &value, 8);
-  return it != values.end();
-}
-
-uint32_t RAW_HOST_CALL send_event(uint32_t id, uint32_t parameter) {
-  log_.push_back(e(id, static_cast<int32_t>(parameter)));
-  return 1;
-}
-
-uint32_t service_table[47] = {};
-
-uint32_t as_word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-
 using GaugeCallbackFn = void(RAW_HOST_CALL*)(uint32_t header, uint32_t code, uint32_t extra);
 using ElementCallbackFn = double(RAW_HOST_CALL*)(uint32_t element);
 using MouseHandlerFn = int32_t(RAW_HOST_CALL*)(int32_t* point, uint32_t flags);
-
 
 constexpr uint32_t NOTIFY_INSTALL_CODE = 2, NOTIFY_UPDATE_CODE = 6, NOTIFY_KILL_CODE = 12,
                    NOTIFY_ATTACH_CODE = 14;
@@ -256,16 +212,10 @@ class AutopilotBytes : public LibraryTest<INSTR_LIBRARY> {
   static void SetUpTestSuite() {
     LibraryTest::SetUpTestSuite();
     if (import_table == nullptr) return;
-    service_table[0x90 / 4] = as_word(reinterpret_cast<void*>(send_event));
-    service_table[0xa0 / 4] = as_word(reinterpret_cast<void*>(read_var));
-    install_services(import_table, service_table);
+    host::install(import_table);
   }
-  void SetUp() override {
-    values.clear();
-    log_.clear();
-    unclean_reads = 0;
-  }
-  void TearDown() override { EXPECT_EQ(unclean_reads, 0) << "a read of a record not zeroed"; }
+  void SetUp() override { host::reset(); }
+  void TearDown() override { EXPECT_EQ(host::unclean_reads, 0) << "a read of a record not zeroed"; }
 
   static uint32_t header_of(const char* name) { return address_of(find_gauge(linkage, name)); }
 
@@ -296,12 +246,7 @@ class AutopilotBytes : public LibraryTest<INSTR_LIBRARY> {
     function_at<GaugeCallbackFn>(u32(at(header), GH_CALLBACK))(header, code, 0);
   }
 
-  static std::vector<Op> events() {
-    std::vector<Op> out;
-    std::copy_if(log_.begin(), log_.end(), std::back_inserter(out), [](const Op& op) { return !op.read; });
-    return out;
-  }
-
+  static std::vector<Op> events() { return host::events(); }
 };
 
 // Mouse rows of the gauges' handlers.
@@ -398,7 +343,7 @@ TEST_F(AutopilotBytes, GaugeCallbackRunsTheUpdateOnNotifyUpdateOnly) {
   for (uint32_t code : {NOTIFY_INSTALL_CODE, NOTIFY_ATTACH_CODE, NOTIFY_KILL_CODE, 7u}) {
     notify_lights(code);
   }
-  EXPECT_TRUE(log_.empty());
+  EXPECT_TRUE(host::log.empty());
 
   notify_lights(NOTIFY_UPDATE_CODE);
   const std::vector<Op> want = {
@@ -409,7 +354,7 @@ TEST_F(AutopilotBytes, GaugeCallbackRunsTheUpdateOnNotifyUpdateOnly) {
       r(103), r(104), r(105), r(106), r(112), r(113), r(80),  // roll channel, disengaged
       r(103), r(108), r(110), r(119), r(783), r(78), r(111), r(112), r(41), r(44),  // pitch
   };
-  EXPECT_EQ(log_, want);
+  EXPECT_EQ(host::log, want);
 }
 
 // The A/P delivered as an integer 1 is on and non-zero but never 1: the monitor runs, the
@@ -419,7 +364,7 @@ TEST_F(AutopilotBytes, IntegerApIsNonZeroButNotOne) {
   set_real(322, 20000.0);
   set_real(80, 0.0);
   press("Manual_Autopilot", MAN_KNOB_RIGHT);  // engages the roll channel
-  log_.clear();
+  host::log.clear();
   notify_lights(NOTIFY_UPDATE_CODE);
   const std::vector<Op> sent = events();
   EXPECT_EQ(sent.size(), 8u) << "the eight releases and no roll control";
@@ -428,21 +373,21 @@ TEST_F(AutopilotBytes, IntegerApIsNonZeroButNotOne) {
 
 TEST_F(AutopilotBytes, SelectorLegendsReadModeInhibitThen279) {
   set_real(108, 1.0);
-  log_.clear();
+  host::log.clear();
   EXPECT_EQ(element_cb("Autopilot_FD_Selector", SEL_ALT), 0.0);
-  EXPECT_EQ(log_, (std::vector<Op>{r(108), r(275), r(279)}));
+  EXPECT_EQ(host::log, (std::vector<Op>{r(108), r(275), r(279)}));
   set_real(275, 2.0);
   EXPECT_EQ(element_cb("Autopilot_FD_Selector", SEL_ALT), -1.0);
 
   set_real(110, 0.5);
-  log_.clear();
+  host::log.clear();
   EXPECT_EQ(element_cb("Autopilot_FD_Selector", SEL_PITCH_COUPLE), 0.0);
-  EXPECT_EQ(log_, (std::vector<Op>{r(110), r(276), r(279)}));
+  EXPECT_EQ(host::log, (std::vector<Op>{r(110), r(276), r(279)}));
 
   set_real(103, 1.0);
-  log_.clear();
+  host::log.clear();
   EXPECT_EQ(element_cb("Autopilot_FD_Selector", SEL_AP), 0.0);
-  EXPECT_EQ(log_, (std::vector<Op>{r(103), r(279)}));
+  EXPECT_EQ(host::log, (std::vector<Op>{r(103), r(279)}));
   set_int(279, 1);
   EXPECT_EQ(element_cb("Autopilot_FD_Selector", SEL_AP), -1.0);
 }
@@ -466,14 +411,14 @@ TEST_F(AutopilotBytes, SelectorHandlersAndStandby) {
   press("Autopilot_FD_Selector", SEL_SBY_ROW, CLICK_REPEAT);
   int lit = 0;
   for (int call = 1; call <= 20; ++call) {
-    log_.clear();
+    host::log.clear();
     const double shown = element_cb("Autopilot_FD_Selector", SEL_SBY);
     lit += shown == 0.0;
     EXPECT_EQ(shown, call <= 18 ? 0.0 : -1.0) << "call " << call;
     std::vector<Op> want = {r(108), r(112), r(106), r(115), r(113), r(105),
                             r(124), r(103), r(114), r(104), r(110)};
     if (call <= 18) want.insert(want.end(), {e(0x100be), e(0x100ba)});
-    EXPECT_EQ(log_, want) << "call " << call;
+    EXPECT_EQ(host::log, want) << "call " << call;
     if (call == 1) {
       EXPECT_EQ(element_cb("Autopilot_FD_Selector", SEL_GS), -1.0);
       EXPECT_EQ(element_cb("Autopilot_FD_Selector", SEL_GS_EXT), -1.0);
@@ -486,14 +431,14 @@ TEST_F(AutopilotBytes, SelectorHandlersAndStandby) {
 
 TEST_F(AutopilotBytes, StripRulesReadTheirVariablesInOrder) {
   set_real(103, 1.0);
-  log_.clear();
+  host::log.clear();
   EXPECT_EQ(element_cb("Autopilot_Lights", LAMP_AP_ENG), 0.0);
-  EXPECT_EQ(log_, (std::vector<Op>{r(103), r(279)}));
+  EXPECT_EQ(host::log, (std::vector<Op>{r(103), r(279)}));
 
   set_real(104, 1.0);
-  log_.clear();
+  host::log.clear();
   EXPECT_EQ(element_cb("Autopilot_Lights", LAMP_ROL_CPL), 0.0);
-  EXPECT_EQ(log_, (std::vector<Op>{r(103), r(114), r(106), r(104)}));
+  EXPECT_EQ(host::log, (std::vector<Op>{r(103), r(114), r(106), r(104)}));
   set_real(104, 0.0);
   EXPECT_EQ(element_cb("Autopilot_Lights", LAMP_ROL_CPL), -1.0);
 }
@@ -504,27 +449,27 @@ TEST_F(AutopilotBytes, ManualAutopilotHandlers) {
   for (int i = 0; i < 60; ++i) press("Manual_Autopilot", MAN_KNOB_LEFT);
   EXPECT_EQ(element_cb("Manual_Autopilot", MAN_KNOB), -90.0);
   for (int i = 0; i < 27; ++i) press("Manual_Autopilot", MAN_KNOB_RIGHT);  // -0.5
-  log_.clear();
+  host::log.clear();
   press("Manual_Autopilot", MAN_KNOB_RIGHT);  // 0.5, engages
-  EXPECT_EQ(log_, (std::vector<Op>{e(0x10117), e(0x1011b), e(0x10116), e(0x10119),
+  EXPECT_EQ(host::log, (std::vector<Op>{e(0x10117), e(0x1011b), e(0x10116), e(0x10119),
                                    e(0x1011a)}));
   EXPECT_DOUBLE_EQ(element_cb("Manual_Autopilot", MAN_KNOB), 0.5 / 27.5 * 90.0);
   for (int i = 0; i < 30; ++i) press("Manual_Autopilot", MAN_KNOB_RIGHT);
   EXPECT_EQ(element_cb("Manual_Autopilot", MAN_KNOB), 90.0);
-  log_.clear();
+  host::log.clear();
   press("Manual_Autopilot", MAN_KNOB_CENTRE);  // 22, no engagement
-  EXPECT_TRUE(log_.empty());
+  EXPECT_TRUE(host::log.empty());
   EXPECT_DOUBLE_EQ(element_cb("Manual_Autopilot", MAN_KNOB), 22.0 / 27.5 * 90.0);
 
-  log_.clear();
+  host::log.clear();
   press("Manual_Autopilot", MAN_WHEEL_UP);
-  EXPECT_EQ(log_, (std::vector<Op>{e(0x10114), e(0x10118), r(111), r(112), r(41), r(44)}));
+  EXPECT_EQ(host::log, (std::vector<Op>{e(0x10114), e(0x10118), r(111), r(112), r(41), r(44)}));
 
-  log_.clear();
+  host::log.clear();
   set_real(78, 3.0);
   set_real(103, 1.0);
   EXPECT_EQ(element_cb("Manual_Autopilot", MAN_LAMP), 0.0);
-  EXPECT_EQ(log_, (std::vector<Op>{r(103), r(114)}));
+  EXPECT_EQ(host::log, (std::vector<Op>{r(103), r(114)}));
   set_real(114, 0.5);
   EXPECT_EQ(element_cb("Manual_Autopilot", MAN_LAMP), 1.0);
 
