@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/engine_gauge_table.h"
 #include "tests/support/raw_host.h"
 #include "tests/support/raw_record.h"
 
@@ -281,24 +282,6 @@ const std::vector<GaugeData> gauges = {
       END_PARENT}},
 };
 
-// The module's gauge table in full, in order.
-const char* const TABLE_ORDER[] = {
-    "Torque", "T5_Temp", "Gas Generator RPM", "Propeller RPM", "Oil_Press", "Oil_Temp",
-    "OAT_Indicator", "Fuel_Press", "Hydr_Press_Indicator", "Prop_Synch", "Taxi_Lights_Switch",
-    "Strobe_Lights_Switch", "Nav_Lights_Switch", "Landing_Lights_Switch", "Panel_Lights_Switch",
-    "Beacon_Lights_Switch", "Dummy_Switch1", "Dummy_Switch2", "Dummy_Switch3", "Dummy_Switch4",
-    "SeatBelts_Switch", "NoSmoking_Switch", "SeatBelts_Annunciator", "NoSmoking_Annunciator",
-    "Generator_Left", "Generator_Right", "Battery_Switch", "Annunciator_Gen_Left",
-    "Annunciator_Gen_Right", "Annunciator_Battery", "OpenLeft_Annunciator",
-    "OpenRight_Annunciator", "OpenLeft_Switch", "OpenRight_Switch", "Starter_Switch",
-    "Annunciator_Starter", "Amp_Volt_Meter", "Annunciator_ACBus1", "Annunciator_ACBus2",
-    "ACBus1_Switch", "ACBus2_Switch", "Fuel_Flow", "Fuel_Quantity_Left", "Fuel_Quantity_Right",
-    "Shut_Off_Valve_Left", "Shut_Off_Valve_Right", "Fire_Valve_Light_Left",
-    "Fire_Valve_Light_Right", "Main_Fuel_Pump_Switch_Left", "Main_Fuel_Pump_Switch_Right",
-    "FuelPump_Light_Left", "FuelPump_Light_Right", "Cross_Feed_Switch", "CrossFeed_Lamp",
-    "Fuel_Consumption", "Brakes_Press_Indicator", "Throttle_Quadrant", "Flaps_Lever",
-    "Autofeather"};
-
 // ------------------------------------------------------------------------------------------------
 // The test's own service table serves the variables and records the events
 // ------------------------------------------------------------------------------------------------
@@ -347,11 +330,12 @@ TEST_F(EngineBytes, LinkageAndGaugeTableOrder) {
   EXPECT_EQ(u32(linkage, LINKAGE_MODULE_ID), 0x13u);
   EXPECT_EQ(u32(linkage, LINKAGE_VERSION), 0x800u);
   const std::vector<std::string> names = gauge_names(linkage);
+  const auto& table = ENGINE_GAUGE_TABLE;
   std::vector<std::ptrdiff_t> order;
   for (const std::string& name : names) {
-    const auto at_order = std::find(std::begin(TABLE_ORDER), std::end(TABLE_ORDER), name);
-    ASSERT_NE(at_order, std::end(TABLE_ORDER)) << name << " is not a gauge of this module";
-    order.push_back(at_order - std::begin(TABLE_ORDER));
+    const auto at_order = std::find(std::begin(table), std::end(table), name);
+    ASSERT_NE(at_order, std::end(table)) << name << " is not a gauge of this module";
+    order.push_back(at_order - std::begin(table));
   }
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
   EXPECT_EQ(std::adjacent_find(order.begin(), order.end()), order.end()) << "a gauge twice";

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/engine_gauge_table.h"
 #include "tests/support/raw_record.h"
 
 namespace {
@@ -148,25 +149,6 @@ const std::vector<GaugeData> systems = {
     lamp("CrossFeed_Lamp", 32, 1320, 1330, 0x7),
 };
 
-// The whole gauge table, in its order.
-const char* const gauge_table[] = {
-    "Torque", "T5_Temp", "Gas Generator RPM", "Propeller RPM", "Oil_Press", "Oil_Temp",
-    "OAT_Indicator", "Fuel_Press", "Hydr_Press_Indicator", "Prop_Synch", "Taxi_Lights_Switch",
-    "Strobe_Lights_Switch", "Nav_Lights_Switch", "Landing_Lights_Switch", "Panel_Lights_Switch",
-    "Beacon_Lights_Switch", "Dummy_Switch1", "Dummy_Switch2", "Dummy_Switch3", "Dummy_Switch4",
-    "SeatBelts_Switch", "NoSmoking_Switch", "SeatBelts_Annunciator", "NoSmoking_Annunciator",
-    "Generator_Left", "Generator_Right", "Battery_Switch", "Annunciator_Gen_Left",
-    "Annunciator_Gen_Right", "Annunciator_Battery", "OpenLeft_Annunciator",
-    "OpenRight_Annunciator", "OpenLeft_Switch", "OpenRight_Switch", "Starter_Switch",
-    "Annunciator_Starter", "Amp_Volt_Meter", "Annunciator_ACBus1", "Annunciator_ACBus2",
-    "ACBus1_Switch", "ACBus2_Switch", "Fuel_Flow", "Fuel_Quantity_Left", "Fuel_Quantity_Right",
-    "Shut_Off_Valve_Left", "Shut_Off_Valve_Right", "Fire_Valve_Light_Left",
-    "Fire_Valve_Light_Right", "Main_Fuel_Pump_Switch_Left", "Main_Fuel_Pump_Switch_Right",
-    "FuelPump_Light_Left", "FuelPump_Light_Right", "Cross_Feed_Switch", "CrossFeed_Lamp",
-    "Fuel_Consumption", "Brakes_Press_Indicator", "Throttle_Quadrant", "Flaps_Lever",
-    "Autofeather",
-};
-
 // ------------------------------------------------------------------------------------------------
 // Fixture: the library, opened once
 // ------------------------------------------------------------------------------------------------
@@ -192,7 +174,8 @@ using Handler = int32_t(RAW_HOST_CALL*)(int32_t* point, uint32_t flags);
 TEST_F(SystemsBytes, GaugeTableOrder) {
   EXPECT_EQ(u32(linkage, LINKAGE_MODULE_ID), 0x13u);
   EXPECT_EQ(u32(linkage, LINKAGE_VERSION), 0x800u);
-  EXPECT_EQ(gauge_names(linkage), std::vector<std::string>(std::begin(gauge_table), std::end(gauge_table)));
+  const auto& table = ENGINE_GAUGE_TABLE;
+  EXPECT_EQ(gauge_names(linkage), std::vector<std::string>(std::begin(table), std::end(table)));
 }
 
 class SystemsGaugeBytes : public SystemsBytes, public testing::WithParamInterface<GaugeData> {};
