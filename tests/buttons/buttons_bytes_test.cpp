@@ -83,11 +83,6 @@ using RoutineArg = uint32_t(RAW_HOST_CALL*)(uint32_t);
 using GaugeCallbackFn = void(RAW_HOST_CALL*)(uint32_t header, uint32_t code, uint32_t extra);
 using MouseHandlerFn = int32_t(RAW_HOST_CALL*)(int32_t* point, uint32_t flags);
 
-template <typename Fn>
-Fn function_at(uint32_t word) {
-  return reinterpret_cast<Fn>(static_cast<uintptr_t>(word));
-}
-
 constexpr uint32_t NOTIFY_INSTALL_CODE = 2, NOTIFY_UPDATE_CODE = 6;
 constexpr uint32_t CLICK = 0x20000000;
 
@@ -95,24 +90,19 @@ const int32_t default_bitmaps[31] = {10,  20,  30,  40,  50,  60,  90,  100, 70,
                                      120, 130, 140, 150, 160, 170, 180, 190, 200, 210, 220,
                                      230, 240, 250, 260, 270, 280, 290, 300, 310};
 
-class ButtonsBytes : public testing::Test {
+constexpr char BUTTONS_LIBRARY[] = "Window_Buttons";
+
+class ButtonsBytes : public LibraryTest<BUTTONS_LIBRARY> {
  protected:
   static void SetUpTestSuite() {
-    std::string error;
-    library = open_library("Window_Buttons", &error);
-    ASSERT_NE(library, nullptr) << error;
-    linkage = static_cast<Bytes>(library_symbol(library, "Linkage"));
-    import_table = static_cast<unsigned char*>(library_symbol(library, "ImportTable"));
-    ASSERT_NE(linkage, nullptr);
-    ASSERT_NE(import_table, nullptr);
-    // As a host does before any other call.
+    LibraryTest::SetUpTestSuite();
+    if (import_table == nullptr) return;
     fill_service_table();
-    const uint32_t table = as_word(service_table);
-    std::memcpy(import_table + IMPORT_SERVICES, &table, 4);
+    install_services(import_table, service_table);
   }
   void SetUp() override { calls.clear(); }
 
-  static uint32_t header(int n) { return address_list(address_of(linkage + LINKAGE_GAUGES))[n - 1]; }
+  static uint32_t header(int n) { return gauge_headers(linkage)[n - 1]; }
   static uint32_t first_element(int n) { return u32(at(u32(at(header(n)), GH_ELEMENTS)), 0); }
   static Bytes mouse_row(int n, int row) { return at(u32(at(header(n)), GH_MOUSE)) + row * MR_SIZE; }
 
@@ -127,10 +117,6 @@ class ButtonsBytes : public testing::Test {
     int32_t point[2] = {6, 6};
     EXPECT_EQ(function_at<MouseHandlerFn>(u32(mouse_row(n, 1), MR_HANDLER))(point, CLICK), 0);
   }
-
-  static inline void* library = nullptr;
-  static inline Bytes linkage = nullptr;
-  static inline unsigned char* import_table = nullptr;
 };
 
 TEST_F(ButtonsBytes, LinkageAndImportTable) {
@@ -143,7 +129,7 @@ TEST_F(ButtonsBytes, LinkageAndImportTable) {
   EXPECT_EQ(u32(linkage, LINKAGE_FIXED3), 0u);
   EXPECT_EQ(u32(linkage, LINKAGE_FIXED4), 0u);
   EXPECT_EQ(u32(linkage, LINKAGE_VERSION), 0u);
-  EXPECT_EQ(address_list(address_of(linkage + LINKAGE_GAUGES)).size(), 31u);
+  EXPECT_EQ(gauge_headers(linkage).size(), 31u);
 }
 
 TEST_F(ButtonsBytes, EveryButtonsHeaderElementAndMouseList) {

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/engine_gauge_table.h"
+#include "tests/support/raw_host.h"
 #include "tests/support/raw_record.h"
 
 namespace {
@@ -30,11 +32,6 @@ using namespace raw;
 // ------------------------------------------------------------------------------------------------
 
 enum Kind : uint32_t { STATIC = 0, NEEDLE = 1, SLIDER = 3, ICON = 4, MOVING = 5 };
-
-struct Cal {
-  int32_t x, y;
-  double value;
-};
 
 // One element in tree order. `token`: the Needle or Icon variable, the Slider's vertical one.
 struct Element {
@@ -86,15 +83,7 @@ Element drum(int32_t x, double place) {
   return e;
 }
 
-struct Mouse {
-  uint32_t kind;
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  int32_t cursor = 0;
-  uint32_t help = 0;
-  uint32_t flags = 0;
-  uint32_t event = 0;
-  bool handler = false;
-};
+using Mouse = MouseRow;
 
 const Mouse END_PARENT = {3};
 
@@ -293,111 +282,34 @@ const std::vector<GaugeData> gauges = {
       END_PARENT}},
 };
 
-// The module's gauge table in full, in order.
-const char* const TABLE_ORDER[] = {
-    "Torque", "T5_Temp", "Gas Generator RPM", "Propeller RPM", "Oil_Press", "Oil_Temp",
-    "OAT_Indicator", "Fuel_Press", "Hydr_Press_Indicator", "Prop_Synch", "Taxi_Lights_Switch",
-    "Strobe_Lights_Switch", "Nav_Lights_Switch", "Landing_Lights_Switch", "Panel_Lights_Switch",
-    "Beacon_Lights_Switch", "Dummy_Switch1", "Dummy_Switch2", "Dummy_Switch3", "Dummy_Switch4",
-    "SeatBelts_Switch", "NoSmoking_Switch", "SeatBelts_Annunciator", "NoSmoking_Annunciator",
-    "Generator_Left", "Generator_Right", "Battery_Switch", "Annunciator_Gen_Left",
-    "Annunciator_Gen_Right", "Annunciator_Battery", "OpenLeft_Annunciator",
-    "OpenRight_Annunciator", "OpenLeft_Switch", "OpenRight_Switch", "Starter_Switch",
-    "Annunciator_Starter", "Amp_Volt_Meter", "Annunciator_ACBus1", "Annunciator_ACBus2",
-    "ACBus1_Switch", "ACBus2_Switch", "Fuel_Flow", "Fuel_Quantity_Left", "Fuel_Quantity_Right",
-    "Shut_Off_Valve_Left", "Shut_Off_Valve_Right", "Fire_Valve_Light_Left",
-    "Fire_Valve_Light_Right", "Main_Fuel_Pump_Switch_Left", "Main_Fuel_Pump_Switch_Right",
-    "FuelPump_Light_Left", "FuelPump_Light_Right", "Cross_Feed_Switch", "CrossFeed_Lamp",
-    "Fuel_Consumption", "Brakes_Press_Indicator", "Throttle_Quadrant", "Flaps_Lever",
-    "Autofeather"};
-
 // ------------------------------------------------------------------------------------------------
-// A service table of the test's own: variables from a map, events recorded
+// The test's own service table serves the variables and records the events
 // ------------------------------------------------------------------------------------------------
 
-std::map<uint32_t, double> sim_vars;
-std::vector<std::pair<uint32_t, uint32_t>> sent;
-
-uint32_t RAW_HOST_CALL test_read_var(unsigned char* var) {
-  const double value = sim_vars[u32(var, 0)];
-  std::memcpy(var + VAR_VALUE, &value, sizeof value);
-  return 1;
-}
-
-uint32_t RAW_HOST_CALL test_send_event(uint32_t id, uint32_t parameter) {
-  sent.emplace_back(id, parameter);
-  return 1;
-}
-
-uint32_t services[SERVICE_TABLE_SIZE / 4] = {};
+using host::set_real;
 
 using ElementCallback = double(RAW_HOST_CALL*)(void* element);
 using GaugeCallback = void(RAW_HOST_CALL*)(void* header, uint32_t code, uintptr_t extra);
 using MouseHandler = int32_t(RAW_HOST_CALL*)(int32_t* point, uint32_t flags);
 
-template <typename Fn>
-Fn function_at(uint32_t address) {
-  return reinterpret_cast<Fn>(static_cast<uintptr_t>(address));
-}
-
 // ------------------------------------------------------------------------------------------------
 // Fixture: the library, opened once
 // ------------------------------------------------------------------------------------------------
 
-class EngineBytes : public testing::Test {
+constexpr char ENGINE_LIBRARY[] = "Orvik_Engine";
+
+class EngineBytes : public LibraryTest<ENGINE_LIBRARY> {
  protected:
   static void SetUpTestSuite() {
-    std::string error;
-    library = open_library("Orvik_Engine", &error);
-    ASSERT_NE(library, nullptr) << error;
-    linkage = static_cast<Bytes>(library_symbol(library, "Linkage"));
-    ASSERT_NE(linkage, nullptr);
-    import_table = static_cast<unsigned char*>(library_symbol(library, "ImportTable"));
-    ASSERT_NE(import_table, nullptr);
-    services[SERVICE_READ_VAR / 4] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&test_read_var));
-    services[SERVICE_SEND_EVENT / 4] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&test_send_event));
-    const uint32_t table = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(services));
-    std::memcpy(import_table + IMPORT_SERVICES, &table, sizeof table);
+    LibraryTest::SetUpTestSuite();
+    if (import_table == nullptr) return;
+    host::install(import_table);
   }
-  static void TearDownTestSuite() {
-    if (import_table != nullptr) std::memset(import_table + IMPORT_SERVICES, 0, 4);
-    if (library != nullptr) close_library(library);
-    library = nullptr;
-    linkage = nullptr;
-    import_table = nullptr;
-  }
-  void SetUp() override {
-    sim_vars.clear();
-    sent.clear();
-  }
+  void SetUp() override { host::reset(); }
 
-  static std::vector<std::string> table_names() {
-    std::vector<std::string> names;
-    for (uint32_t header : address_list(address_of(linkage + LINKAGE_GAUGES))) {
-      names.emplace_back(reinterpret_cast<const char*>(at(u32(at(header), GH_NAME))));
-    }
-    return names;
-  }
-
-  static unsigned char* header_of(const char* name) {
-    for (uint32_t header : address_list(address_of(linkage + LINKAGE_GAUGES))) {
-      if (std::strcmp(reinterpret_cast<const char*>(at(u32(at(header), GH_NAME))), name) == 0) {
-        return const_cast<unsigned char*>(at(header));
-      }
-    }
-    return nullptr;
-  }
-
-  // The gauge's elements in tree order; every list on the way holds exactly one entry.
+  // Every list on the way holds exactly one entry.
   static std::vector<unsigned char*> tree_of(Bytes header) {
-    std::vector<unsigned char*> tree;
-    std::vector<uint32_t> list = address_list(u32(header, GH_ELEMENTS));
-    while (!list.empty()) {
-      EXPECT_EQ(list.size(), 1u) << "element list of element " << tree.size();
-      tree.push_back(const_cast<unsigned char*>(at(list[0])));
-      list = address_list(u32(tree.back(), EL_CHILDREN));
-    }
-    return tree;
+    return element_tree(header, Lists::chain);
   }
 
   static void set_value(unsigned char* element, uint32_t var_offset, double value) {
@@ -407,15 +319,7 @@ class EngineBytes : public testing::Test {
   static MouseHandler handler(Bytes header, std::size_t row) {
     return function_at<MouseHandler>(u32(at(u32(header, GH_MOUSE)) + MR_SIZE * row, MR_HANDLER));
   }
-
-  static void* library;
-  static Bytes linkage;
-  static unsigned char* import_table;
 };
-
-void* EngineBytes::library = nullptr;
-Bytes EngineBytes::linkage = nullptr;
-unsigned char* EngineBytes::import_table = nullptr;
 
 // ------------------------------------------------------------------------------------------------
 // Records
@@ -425,12 +329,13 @@ unsigned char* EngineBytes::import_table = nullptr;
 TEST_F(EngineBytes, LinkageAndGaugeTableOrder) {
   EXPECT_EQ(u32(linkage, LINKAGE_MODULE_ID), 0x13u);
   EXPECT_EQ(u32(linkage, LINKAGE_VERSION), 0x800u);
-  const std::vector<std::string> names = table_names();
+  const std::vector<std::string> names = gauge_names(linkage);
+  const auto& table = ENGINE_GAUGE_TABLE;
   std::vector<std::ptrdiff_t> order;
   for (const std::string& name : names) {
-    const auto at_order = std::find(std::begin(TABLE_ORDER), std::end(TABLE_ORDER), name);
-    ASSERT_NE(at_order, std::end(TABLE_ORDER)) << name << " is not a gauge of this module";
-    order.push_back(at_order - std::begin(TABLE_ORDER));
+    const auto at_order = std::find(std::begin(table), std::end(table), name);
+    ASSERT_NE(at_order, std::end(table)) << name << " is not a gauge of this module";
+    order.push_back(at_order - std::begin(table));
   }
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
   EXPECT_EQ(std::adjacent_find(order.begin(), order.end()), order.end()) << "a gauge twice";
@@ -446,21 +351,13 @@ TEST_P(GaugeBytes, HeaderElementsAndMouse) {
   Bytes header = header_of(g.name);
   ASSERT_NE(header, nullptr) << g.name;
 
-  EXPECT_EQ(u32(header, GH_VERSION), 800u);
-  EXPECT_EQ(u32(header, GH_WIDTH), g.width_mm);
-  EXPECT_EQ(u32(header, GH_CALLBACK) != 0, g.callback != Callback::none);
+  expect_header(header, g.width_mm, g.callback != Callback::none);
   if (g.callback == Callback::engine_select) {
     EXPECT_EQ(u32(header, GH_CALLBACK), u32(header_of("Torque"), GH_CALLBACK))
         << "the engine gauges share one callback";
   } else if (g.callback == Callback::own) {
     EXPECT_NE(u32(header, GH_CALLBACK), u32(header_of("Torque"), GH_CALLBACK));
   }
-  EXPECT_EQ(u32(header, GH_PARAMETERS), 0u);
-  EXPECT_EQ(u32(header, GH_USER), 0u);
-  EXPECT_EQ(u32(header, GH_RESERVED), 0u);
-  expect_zero_words(header, GH_ROUTINES, 7, "version-700 routine");
-  expect_zero_words(header, GH_HOST_A, 8, "header host");
-  expect_zero_words(header, GH_HOST_B, 6, "header host");
 
   const std::vector<unsigned char*> tree = tree_of(header);
   ASSERT_EQ(tree.size(), g.elements.size()) << g.name;
@@ -468,43 +365,16 @@ TEST_P(GaugeBytes, HeaderElementsAndMouse) {
     Bytes e = tree[i];
     const Element& want = g.elements[i];
     SCOPED_TRACE(std::string(g.name) + " element " + std::to_string(i));
-    EXPECT_EQ(u32(e, EL_KIND), want.kind);
-    EXPECT_EQ(i32(e, EL_BITMAP), want.bitmap);
-    EXPECT_EQ(i32(e, EL_X), want.x);
-    EXPECT_EQ(i32(e, EL_Y), want.y);
-    EXPECT_EQ(i32(e, EL_OFFSET_X), want.pivot_x);
-    EXPECT_EQ(i32(e, EL_OFFSET_Y), want.pivot_y);
-    EXPECT_EQ(u32(e, EL_GAUGE), address_of(header));
-    EXPECT_EQ(u32(e, EL_IMAGE_FLAGS), want.flags);
-    EXPECT_EQ(u32(e, EL_SPECIAL), 0u);
-    EXPECT_EQ(u32(e, EL_RESERVED), 0u);
-    expect_zero_words(e, EL_HOST_A, 2, "head host");
-    expect_zero_words(e, EL_HOST_B, 1, "head host");
-
-    const uint32_t failures = u32(e, EL_FAILURES);
-    if (want.failure_key == 0) {
-      EXPECT_EQ(failures, 0u);
-    } else {
-      ASSERT_NE(failures, 0u);
-      EXPECT_EQ(u32(at(failures), FB_KEY), want.failure_key);
-      EXPECT_EQ(u32(at(failures), FB_ACTION), want.failure_action);
-      EXPECT_EQ(u32(at(failures), FB_SIZE + FB_KEY), 0u) << "end row after one binding";
-    }
+    expect_head(e, header,
+                {want.kind, want.bitmap, want.x, want.y, want.pivot_x, want.pivot_y, want.flags,
+                 want.failure_key, want.failure_action});
 
     switch (want.kind) {
       case NEEDLE: {
         EXPECT_EQ(u32(e, NEEDLE_VAR), want.token);
         EXPECT_EQ(u32(e, NEEDLE_CALLBACK), 0u);
         ASSERT_EQ(u32(e, NEEDLE_COUNT), want.table.size());
-        Bytes table = at(u32(e, NEEDLE_TABLE));
-        ASSERT_NE(table, nullptr);
-        for (std::size_t p = 0; p < want.table.size(); ++p) {
-          Bytes point = table + CAL_SIZE * p;
-          EXPECT_EQ(i32(point, CAL_X), want.table[p].x) << "point " << p;
-          EXPECT_EQ(i32(point, CAL_Y), want.table[p].y) << "point " << p;
-          EXPECT_EQ(f64(point, CAL_VALUE), want.table[p].value) << "point " << p;
-          EXPECT_EQ(f64(point, CAL_ANGLE), 0.0) << "point " << p << ": the host fills it";
-        }
+        expect_calibration(at(u32(e, NEEDLE_TABLE)), want.table);
         expect_zero_words(e, NEEDLE_VAR + 4, 6, "variable host");
         break;
       }
@@ -536,26 +406,7 @@ TEST_P(GaugeBytes, HeaderElementsAndMouse) {
     }
   }
 
-  Bytes mouse = at(u32(header, GH_MOUSE));
-  ASSERT_NE(mouse, nullptr);
-  for (std::size_t r = 0; r <= g.mouse.size(); ++r) {
-    Bytes row = mouse + MR_SIZE * r;
-    SCOPED_TRACE(std::string(g.name) + " mouse row " + std::to_string(r));
-    const Mouse want = r < g.mouse.size() ? g.mouse[r] : Mouse{0};
-    EXPECT_EQ(u32(row, MR_KIND), want.kind);
-    if (want.kind == 1 || want.kind == 2) {
-      EXPECT_EQ(i32(row, MR_X), want.x);
-      EXPECT_EQ(i32(row, MR_Y), want.y);
-      EXPECT_EQ(i32(row, MR_W), want.w);
-      EXPECT_EQ(i32(row, MR_H), want.h);
-      EXPECT_EQ(i32(row, MR_CURSOR), want.cursor);
-    }
-    EXPECT_EQ(u32(row, MR_HELP), want.help);
-    EXPECT_EQ(u32(row, MR_FLAGS), want.flags);
-    EXPECT_EQ(u32(row, MR_EVENT), want.event);
-    EXPECT_EQ(u32(row, MR_HANDLER) != 0, want.handler);
-    EXPECT_EQ(u32(row, MR_RESERVED), 0u);
-  }
+  expect_mouse_list(header, g.mouse, g.name);
 }
 
 std::vector<const GaugeData*> all_gauges() {
@@ -640,10 +491,10 @@ TEST_F(EngineBytes, LeverHandlers) {
       {14, -3, {{0x10180, 16384}}},
   };
   for (const Call& c : calls) {
-    sent.clear();
+    host::log.clear();
     int32_t point[2] = {1, c.y};
     EXPECT_EQ(handler(quadrant, c.row)(point, DRAG), 0);
-    EXPECT_EQ(sent, c.events) << "row " << c.row << " y " << c.y;
+    EXPECT_EQ(host::sent(), c.events) << "row " << c.row << " y " << c.y;
   }
 }
 
@@ -667,18 +518,18 @@ TEST_F(EngineBytes, AutofeatherHandlersAndLamps) {
   EXPECT_EQ(u32(tree[2], ICON_CALLBACK), u32(tree[3], ICON_CALLBACK)) << "one lamp callback";
   int32_t point[2] = {0, 0};
 
-  sim_vars[741] = 0.0;
+  set_real(741, 0.0);
   handler(af, 2)(point, CLICK);  // SET
-  EXPECT_EQ(sent, (std::vector<std::pair<uint32_t, uint32_t>>{{0x102f9, 1}}));
+  EXPECT_EQ(host::sent(), (std::vector<std::pair<uint32_t, uint32_t>>{{0x102f9, 1}}));
   set_value(tree[3], ICON_VAR, 1.0);
   EXPECT_EQ(lamp_cb(tree[3]), 0.0) << "set: lit by 707";
   set_value(tree[3], ICON_VAR, 0.0);
   EXPECT_EQ(lamp_cb(tree[3]), -1.0) << "set: dark by 707";
 
-  sent.clear();
-  sim_vars[741] = 1.0;
+  host::log.clear();
+  set_real(741, 1.0);
   handler(af, 8)(point, CLICK);  // TEST while armed
-  EXPECT_EQ(sent, (std::vector<std::pair<uint32_t, uint32_t>>{{0x102f9, 0}}));
+  EXPECT_EQ(host::sent(), (std::vector<std::pair<uint32_t, uint32_t>>{{0x102f9, 0}}));
   set_value(tree[1], ICON_VAR, 1.0);
   EXPECT_EQ(switch_cb(tree[1]), 1.0) << "the test starts at the first lamp evaluation";
   for (int i = 0; i < 18; ++i) EXPECT_EQ(lamp_cb(tree[i % 2 ? 2 : 3]), 0.0) << i;
@@ -686,10 +537,10 @@ TEST_F(EngineBytes, AutofeatherHandlersAndLamps) {
   EXPECT_EQ(lamp_cb(tree[3]), -1.0) << "19th evaluation";
   EXPECT_EQ(switch_cb(tree[1]), 1.0);
 
-  sent.clear();
-  sim_vars[741] = 0.0;
+  host::log.clear();
+  set_real(741, 0.0);
   handler(af, 5)(point, CLICK);  // OFF while disarmed
-  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(host::sent().empty());
   set_value(tree[1], ICON_VAR, 0.0);
 }
 
@@ -707,28 +558,28 @@ TEST_F(EngineBytes, FuelCounterCallbacks) {
   handler(counter, 1)(point, CLICK);
   EXPECT_EQ(drum_cb(tree[3]), 0.0);
 
-  sim_vars[604] = 500.0;
+  set_real(604, 500.0);
   gauge_cb(counter, 2, 0);
-  sim_vars[604] = 590.0;
-  sim_vars[638] = 400.0;
-  sim_vars[657] = 400.0;
-  sim_vars[753] = 28.0;
+  set_real(604, 590.0);
+  set_real(638, 400.0);
+  set_real(657, 400.0);
+  set_real(753, 28.0);
   gauge_cb(counter, 6, 0);
   EXPECT_DOUBLE_EQ(drum_cb(tree[3]), 20.0) << "tens drum at 20 lb";
   EXPECT_DOUBLE_EQ(drum_cb(tree[2]), 0.0);
 
   handler(counter, 1)(point, CLICK);
-  sim_vars[604] = 590.0 + 12.95;
-  sim_vars[638] = 1800.0;
-  sim_vars[657] = 1800.0;
+  set_real(604, 590.0 + 12.95);
+  set_real(638, 1800.0);
+  set_real(657, 1800.0);
   gauge_cb(counter, 6, 0);
   EXPECT_NEAR(drum_cb(tree[1]), 0.95, 1e-9);
   EXPECT_NEAR(drum_cb(tree[2]), 2.5, 1e-9);
   EXPECT_NEAR(drum_cb(tree[3]), 10.0, 1e-9);
   EXPECT_NEAR(drum_cb(tree[4]), 0.0, 1e-9);
 
-  sim_vars[753] = 20.0;
-  sim_vars[604] = 2000.0;
+  set_real(753, 20.0);
+  set_real(604, 2000.0);
   gauge_cb(counter, 6, 0);
   EXPECT_NEAR(drum_cb(tree[2]), 2.5, 1e-9) << "nothing counted at 20 V";
   handler(counter, 1)(point, CLICK);

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/engine_gauge_table.h"
 #include "tests/support/raw_record.h"
 
 namespace {
@@ -42,15 +43,7 @@ struct Element {
   uint32_t children;
 };
 
-struct Mouse {
-  uint32_t kind;
-  int32_t x, y, w, h;
-  int32_t cursor;
-  uint32_t help;
-  uint32_t flags;
-  uint32_t event;
-  bool has_handler;
-};
+using Mouse = MouseRow;
 
 struct GaugeData {
   const char* name;
@@ -156,88 +149,22 @@ const std::vector<GaugeData> systems = {
     lamp("CrossFeed_Lamp", 32, 1320, 1330, 0x7),
 };
 
-// The whole gauge table, in its order.
-const char* const gauge_table[] = {
-    "Torque", "T5_Temp", "Gas Generator RPM", "Propeller RPM", "Oil_Press", "Oil_Temp",
-    "OAT_Indicator", "Fuel_Press", "Hydr_Press_Indicator", "Prop_Synch", "Taxi_Lights_Switch",
-    "Strobe_Lights_Switch", "Nav_Lights_Switch", "Landing_Lights_Switch", "Panel_Lights_Switch",
-    "Beacon_Lights_Switch", "Dummy_Switch1", "Dummy_Switch2", "Dummy_Switch3", "Dummy_Switch4",
-    "SeatBelts_Switch", "NoSmoking_Switch", "SeatBelts_Annunciator", "NoSmoking_Annunciator",
-    "Generator_Left", "Generator_Right", "Battery_Switch", "Annunciator_Gen_Left",
-    "Annunciator_Gen_Right", "Annunciator_Battery", "OpenLeft_Annunciator",
-    "OpenRight_Annunciator", "OpenLeft_Switch", "OpenRight_Switch", "Starter_Switch",
-    "Annunciator_Starter", "Amp_Volt_Meter", "Annunciator_ACBus1", "Annunciator_ACBus2",
-    "ACBus1_Switch", "ACBus2_Switch", "Fuel_Flow", "Fuel_Quantity_Left", "Fuel_Quantity_Right",
-    "Shut_Off_Valve_Left", "Shut_Off_Valve_Right", "Fire_Valve_Light_Left",
-    "Fire_Valve_Light_Right", "Main_Fuel_Pump_Switch_Left", "Main_Fuel_Pump_Switch_Right",
-    "FuelPump_Light_Left", "FuelPump_Light_Right", "Cross_Feed_Switch", "CrossFeed_Lamp",
-    "Fuel_Consumption", "Brakes_Press_Indicator", "Throttle_Quadrant", "Flaps_Lever",
-    "Autofeather",
-};
-
 // ------------------------------------------------------------------------------------------------
 // Fixture: the library, opened once
 // ------------------------------------------------------------------------------------------------
 
-class SystemsBytes : public testing::Test {
+constexpr char ENGINE_LIBRARY[] = "Orvik_Engine";
+
+class SystemsBytes : public LibraryTest<ENGINE_LIBRARY> {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    library = open_library("Orvik_Engine", &error);
-    ASSERT_NE(library, nullptr) << error;
-    linkage = static_cast<Bytes>(library_symbol(library, "Linkage"));
-    ASSERT_NE(linkage, nullptr);
+  // The header's element list holds exactly the background.
+  static std::vector<unsigned char*> tree_of(Bytes header) {
+    return element_tree(header, Lists::one_background);
   }
-  static void TearDownTestSuite() {
-    if (library != nullptr) close_library(library);
-    library = nullptr;
-    linkage = nullptr;
-  }
-
-  static std::vector<std::string> names() {
-    std::vector<std::string> out;
-    for (uint32_t header : address_list(address_of(linkage + LINKAGE_GAUGES))) {
-      out.emplace_back(reinterpret_cast<const char*>(at(u32(at(header), GH_NAME))));
-    }
-    return out;
-  }
-
-  static Bytes header_of(const char* name) {
-    for (uint32_t header : address_list(address_of(linkage + LINKAGE_GAUGES))) {
-      if (std::strcmp(reinterpret_cast<const char*>(at(u32(at(header), GH_NAME))), name) == 0) {
-        return at(header);
-      }
-    }
-    return nullptr;
-  }
-
-  // The elements in tree order: an element, then its children in list order.
-  static void walk(uint32_t list, std::vector<Bytes>& tree) {
-    for (uint32_t item : address_list(list)) {
-      tree.push_back(at(item));
-      walk(u32(at(item), EL_CHILDREN), tree);
-    }
-  }
-  static std::vector<Bytes> tree_of(Bytes header) {
-    std::vector<Bytes> tree;
-    walk(u32(header, GH_ELEMENTS), tree);
-    return tree;
-  }
-
-  static void* library;
-  static Bytes linkage;
 };
-
-void* SystemsBytes::library = nullptr;
-Bytes SystemsBytes::linkage = nullptr;
 
 using Callback = double(RAW_HOST_CALL*)(const void* element);
 using Handler = int32_t(RAW_HOST_CALL*)(int32_t* point, uint32_t flags);
-
-template <typename F>
-F function_at(uint32_t address) {
-  return reinterpret_cast<F>(static_cast<uintptr_t>(address));
-}
 
 // ------------------------------------------------------------------------------------------------
 // Tests
@@ -247,7 +174,8 @@ F function_at(uint32_t address) {
 TEST_F(SystemsBytes, GaugeTableOrder) {
   EXPECT_EQ(u32(linkage, LINKAGE_MODULE_ID), 0x13u);
   EXPECT_EQ(u32(linkage, LINKAGE_VERSION), 0x800u);
-  EXPECT_EQ(names(), std::vector<std::string>(std::begin(gauge_table), std::end(gauge_table)));
+  const auto& table = ENGINE_GAUGE_TABLE;
+  EXPECT_EQ(gauge_names(linkage), std::vector<std::string>(std::begin(table), std::end(table)));
 }
 
 class SystemsGaugeBytes : public SystemsBytes, public testing::WithParamInterface<GaugeData> {};
@@ -257,45 +185,18 @@ TEST_P(SystemsGaugeBytes, HeaderElementsAndMouse) {
   Bytes header = header_of(g.name);
   ASSERT_NE(header, nullptr) << g.name;
 
-  EXPECT_EQ(u32(header, GH_VERSION), 800u);
-  EXPECT_EQ(u32(header, GH_WIDTH), g.width_mm);
-  EXPECT_EQ(u32(header, GH_CALLBACK) != 0, g.has_callback);
-  EXPECT_EQ(u32(header, GH_PARAMETERS), 0u);
-  EXPECT_EQ(u32(header, GH_USER), 0u);
-  EXPECT_EQ(u32(header, GH_RESERVED), 0u);
-  expect_zero_words(header, GH_ROUTINES, 7, "version-700 routine");
-  expect_zero_words(header, GH_HOST_A, 8, "header host");
-  expect_zero_words(header, GH_HOST_B, 6, "header host");
-  EXPECT_EQ(address_list(u32(header, GH_ELEMENTS)).size(), 1u);
+  expect_header(header, g.width_mm, g.has_callback);
 
-  const std::vector<Bytes> tree = tree_of(header);
+  const std::vector<unsigned char*> tree = tree_of(header);
   ASSERT_EQ(tree.size(), g.elements.size());
   for (std::size_t i = 0; i < tree.size(); ++i) {
     Bytes e = tree[i];
     const Element& want = g.elements[i];
     SCOPED_TRACE(std::string(g.name) + " element " + std::to_string(i));
-    EXPECT_EQ(u32(e, EL_KIND), want.kind);
-    EXPECT_EQ(i32(e, EL_BITMAP), want.bitmap);
-    EXPECT_EQ(i32(e, EL_X), want.x);
-    EXPECT_EQ(i32(e, EL_Y), want.y);
-    EXPECT_EQ(i32(e, EL_OFFSET_X), 0);
-    EXPECT_EQ(i32(e, EL_OFFSET_Y), 0);
-    EXPECT_EQ(u32(e, EL_GAUGE), address_of(header));
-    EXPECT_EQ(u32(e, EL_IMAGE_FLAGS), want.image_flags);
-    EXPECT_EQ(u32(e, EL_SPECIAL), 0u);
-    EXPECT_EQ(u32(e, EL_RESERVED), 0u);
-    expect_zero_words(e, EL_HOST_A, 2, "head host");
-    expect_zero_words(e, EL_HOST_B, 1, "head host");
+    expect_head(e, header,
+                {want.kind, want.bitmap, want.x, want.y, 0, 0, want.image_flags,
+                 want.failure_2_0 ? 2u : 0u, 0});
     EXPECT_EQ(address_list(u32(e, EL_CHILDREN)).size(), want.children);
-    const uint32_t failures = u32(e, EL_FAILURES);
-    if (!want.failure_2_0) {
-      EXPECT_EQ(failures, 0u);
-    } else {
-      ASSERT_NE(failures, 0u);
-      EXPECT_EQ(u32(at(failures), FB_KEY), 2u);
-      EXPECT_EQ(u32(at(failures), FB_ACTION), 0u);
-      EXPECT_EQ(u32(at(failures), FB_SIZE + FB_KEY), 0u) << "end row after one binding";
-    }
     if (want.kind == ICON) {
       EXPECT_EQ(u32(e, ICON_VAR), want.token);
       expect_zero_words(e, ICON_VAR + 4, 6, "variable");
@@ -305,26 +206,7 @@ TEST_P(SystemsGaugeBytes, HeaderElementsAndMouse) {
     }
   }
 
-  Bytes mouse = at(u32(header, GH_MOUSE));
-  ASSERT_NE(mouse, nullptr);
-  for (std::size_t r = 0; r <= g.mouse.size(); ++r) {
-    Bytes row = mouse + MR_SIZE * r;
-    SCOPED_TRACE(std::string(g.name) + " mouse row " + std::to_string(r));
-    const Mouse want = r < g.mouse.size() ? g.mouse[r] : Mouse{0, 0, 0, 0, 0, 0, 0, 0, 0, false};
-    EXPECT_EQ(u32(row, MR_KIND), want.kind);
-    if (want.kind == 1 || want.kind == 2) {
-      EXPECT_EQ(i32(row, MR_X), want.x);
-      EXPECT_EQ(i32(row, MR_Y), want.y);
-      EXPECT_EQ(i32(row, MR_W), want.w);
-      EXPECT_EQ(i32(row, MR_H), want.h);
-      EXPECT_EQ(i32(row, MR_CURSOR), want.cursor);
-    }
-    EXPECT_EQ(u32(row, MR_HELP), want.help);
-    EXPECT_EQ(u32(row, MR_FLAGS), want.flags);
-    EXPECT_EQ(u32(row, MR_EVENT), want.event);
-    EXPECT_EQ(u32(row, MR_HANDLER) != 0, want.has_handler);
-    EXPECT_EQ(u32(row, MR_RESERVED), 0u);
-  }
+  expect_mouse_list(header, g.mouse, g.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, SystemsGaugeBytes, testing::ValuesIn(systems),
@@ -344,8 +226,8 @@ TEST_F(SystemsBytes, EverySwitchHasItsOwnCallbacks) {
   for (const GaugeData& g : systems) {
     Bytes header = header_of(g.name);
     ASSERT_NE(header, nullptr) << g.name;
-    const std::vector<Bytes> tree = tree_of(header);
-    if (g.mouse.size() == 3 && g.mouse[1].has_handler) {
+    const std::vector<unsigned char*> tree = tree_of(header);
+    if (g.mouse.size() == 3 && g.mouse[1].handler) {
       ++handler_rows;
       handlers.insert(u32(at(u32(header, GH_MOUSE)), MR_SIZE + MR_HANDLER));
     }
@@ -401,7 +283,7 @@ TEST_F(SystemsBytes, CallbacksCalledByAddress) {
   EXPECT_EQ(valve_light_cb(tree_of(valve_light)[1]), 0.0);
   valve_click(point, CLICK);
 
-  unsigned char* gen = const_cast<unsigned char*>(tree_of(header_of("Annunciator_Gen_Left"))[1]);
+  unsigned char* gen = tree_of(header_of("Annunciator_Gen_Left"))[1];
   const auto positive_cb = function_at<Callback>(u32(gen, ICON_CALLBACK));
   for (const auto& [volts, result] : {std::pair{28.0, 0.0}, {0.0, -1.0}, {-1.0, -1.0}}) {
     std::memcpy(gen + ICON_VAR + VAR_VALUE, &volts, sizeof volts);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/raw_host.h"
 #include "tests/support/raw_record.h"
 
 namespace {
@@ -28,65 +29,16 @@ using namespace raw;
 // The test's own host
 // ------------------------------------------------------------------------------------------------
 
-struct Op {
-  bool read;
-  uint32_t id;
-  int32_t parameter = 0;
-  bool operator==(const Op&) const = default;
-};
-
-void PrintTo(const Op& op, std::ostream* out) {
-  if (op.read) {
-    *out << "read " << op.id;
-  } else {
-    *out << "event 0x" << std::hex << op.id << std::dec << "(" << op.parameter << ")";
-  }
-}
+using host::Op;
+using host::set_int;
+using host::set_real;
 
 Op r(uint32_t token) { return {true, token}; }
 Op e(uint32_t id, int32_t parameter = 0) { return {false, id, parameter}; }
 
-std::map<uint32_t, uint64_t> values;  // token → the 8 bytes the host writes
-std::vector<Op> log_;
-int unclean_reads = 0;
-
-void set_real(uint32_t token, double v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, 8);
-  values[token] = bits;
-}
-void set_int(uint32_t token, int32_t v) { values[token] = static_cast<uint32_t>(v); }
-
-// A SimVar is 28 bytes: token, two host words, value at 0x0c, previous value at 0x14.
-uint32_t RAW_HOST_CALL read_var(unsigned char* var) {
-  const uint32_t token = u32(var, 0);
-  for (uint32_t offset = 4; offset < 28; offset += 4) {
-    if (u32(var, offset) != 0) ++unclean_reads;
-  }
-  log_.push_back(r(token));
-  const auto it = values.find(token);
-  const uint64_t value = it == values.end() ? 0 : it->second;
-  std::memcpy(var + VAR_VALUE, &value, 8);
-  return it != values.end();
-}
-
-uint32_t RAW_HOST_CALL send_event(uint32_t id, uint32_t parameter) {
-  log_.push_back(e(id, static_cast<int32_t>(parameter)));
-  return 1;
-}
-
-uint32_t service_table[47] = {};
-
-uint32_t as_word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-
 using GaugeCallbackFn = void(RAW_HOST_CALL*)(uint32_t header, uint32_t code, uint32_t extra);
 using ElementCallbackFn = double(RAW_HOST_CALL*)(uint32_t element);
 using MouseHandlerFn = int32_t(RAW_HOST_CALL*)(int32_t* point, uint32_t flags);
-
-template <typename Fn>
-Fn function_at(uint32_t word) {
-  return reinterpret_cast<Fn>(static_cast<uintptr_t>(word));
-}
 
 constexpr uint32_t NOTIFY_INSTALL_CODE = 2, NOTIFY_UPDATE_CODE = 6, NOTIFY_KILL_CODE = 12,
                    NOTIFY_ATTACH_CODE = 14;
@@ -111,15 +63,7 @@ struct Element {
   uint32_t count;
 };
 
-struct Mouse {
-  uint32_t kind;
-  int32_t x, y, w, h;
-  int32_t cursor;
-  uint32_t help;
-  uint32_t flags;
-  uint32_t event;
-  bool handler;
-};
+using Mouse = MouseRow;
 
 struct GaugeData {
   const char* name;
@@ -261,50 +205,24 @@ const TableEntry GAUGE_TABLE[] = {
 // Fixture
 // ------------------------------------------------------------------------------------------------
 
-class AutopilotBytes : public testing::Test {
+constexpr char INSTR_LIBRARY[] = "Orvik_Instr";
+
+class AutopilotBytes : public LibraryTest<INSTR_LIBRARY> {
  protected:
   static void SetUpTestSuite() {
-    std::string error;
-    library = open_library("Orvik_Instr", &error);
-    ASSERT_NE(library, nullptr) << error;
-    linkage = static_cast<Bytes>(library_symbol(library, "Linkage"));
-    import_table = static_cast<unsigned char*>(library_symbol(library, "ImportTable"));
-    ASSERT_NE(linkage, nullptr);
-    ASSERT_NE(import_table, nullptr);
-    service_table[0x90 / 4] = as_word(reinterpret_cast<void*>(send_event));
-    service_table[0xa0 / 4] = as_word(reinterpret_cast<void*>(read_var));
-    const uint32_t table = as_word(service_table);
-    std::memcpy(import_table + IMPORT_SERVICES, &table, 4);
+    LibraryTest::SetUpTestSuite();
+    if (import_table == nullptr) return;
+    host::install(import_table);
   }
-  static void TearDownTestSuite() {
-    if (library != nullptr) close_library(library);
-    library = nullptr;
-  }
-  void SetUp() override {
-    values.clear();
-    log_.clear();
-    unclean_reads = 0;
-  }
-  void TearDown() override { EXPECT_EQ(unclean_reads, 0) << "a read of a record not zeroed"; }
+  void SetUp() override { host::reset(); }
+  void TearDown() override { EXPECT_EQ(host::unclean_reads, 0) << "a read of a record not zeroed"; }
 
-  static uint32_t header_of(const char* name) {
-    for (uint32_t header : address_list(address_of(linkage + LINKAGE_GAUGES))) {
-      if (std::strcmp(reinterpret_cast<const char*>(at(u32(at(header), GH_NAME))), name) == 0) {
-        return header;
-      }
-    }
-    return 0;
-  }
+  static uint32_t header_of(const char* name) { return address_of(find_gauge(linkage, name)); }
 
   // Element addresses in tree order (every list holds one entry).
   static std::vector<uint32_t> tree_of(uint32_t header) {
     std::vector<uint32_t> tree;
-    std::vector<uint32_t> list = address_list(u32(at(header), GH_ELEMENTS));
-    while (!list.empty()) {
-      EXPECT_EQ(list.size(), 1u);
-      tree.push_back(list[0]);
-      list = address_list(u32(at(list[0]), EL_CHILDREN));
-    }
+    for (Bytes element : element_tree(at(header), Lists::chain)) tree.push_back(address_of(element));
     return tree;
   }
 
@@ -328,15 +246,7 @@ class AutopilotBytes : public testing::Test {
     function_at<GaugeCallbackFn>(u32(at(header), GH_CALLBACK))(header, code, 0);
   }
 
-  static std::vector<Op> events() {
-    std::vector<Op> out;
-    std::copy_if(log_.begin(), log_.end(), std::back_inserter(out), [](const Op& op) { return !op.read; });
-    return out;
-  }
-
-  static inline void* library = nullptr;
-  static inline Bytes linkage = nullptr;
-  static inline unsigned char* import_table = nullptr;
+  static std::vector<Op> events() { return host::events(); }
 };
 
 // Mouse rows of the gauges' handlers.
@@ -355,7 +265,7 @@ enum : std::size_t { MAN_LAMP = 1, MAN_KNOB = 2, MAN_WHEEL = 3 };
 
 // The whole module: all 25 gauges in table order, each with its width and gauge callback.
 TEST_F(AutopilotBytes, TheModulesGaugeTable) {
-  const std::vector<uint32_t> headers = address_list(address_of(linkage + LINKAGE_GAUGES));
+  const std::vector<uint32_t> headers = gauge_headers(linkage);
   ASSERT_EQ(headers.size(), std::size(GAUGE_TABLE));
   for (std::size_t i = 0; i < headers.size(); ++i) {
     Bytes h = at(headers[i]);
@@ -374,15 +284,7 @@ TEST_P(GaugeRecords, HeaderElementsAndMouse) {
   const uint32_t header = header_of(g.name);
   ASSERT_NE(header, 0u);
   Bytes h = at(header);
-  EXPECT_EQ(u32(h, GH_VERSION), 800u);
-  EXPECT_EQ(u32(h, GH_WIDTH), g.width_mm);
-  EXPECT_EQ(u32(h, GH_CALLBACK) != 0, g.has_callback);
-  EXPECT_EQ(u32(h, GH_PARAMETERS), 0u);
-  EXPECT_EQ(u32(h, GH_USER), 0u);
-  EXPECT_EQ(u32(h, GH_RESERVED), 0u);
-  expect_zero_words(h, GH_ROUTINES, 7, "version-700 routine");
-  expect_zero_words(h, GH_HOST_A, 8, "header host");
-  expect_zero_words(h, GH_HOST_B, 6, "header host");
+  expect_header(h, g.width_mm, g.has_callback);
 
   const std::vector<uint32_t> tree = tree_of(header);
   ASSERT_EQ(tree.size(), g.elements.size());
@@ -390,27 +292,9 @@ TEST_P(GaugeRecords, HeaderElementsAndMouse) {
     Bytes el = at(tree[i]);
     const Element& want = g.elements[i];
     SCOPED_TRACE(std::string(g.name) + " element " + std::to_string(i));
-    EXPECT_EQ(u32(el, EL_KIND), want.kind);
-    EXPECT_EQ(i32(el, EL_BITMAP), want.bitmap);
-    EXPECT_EQ(i32(el, EL_X), want.x);
-    EXPECT_EQ(i32(el, EL_Y), want.y);
-    EXPECT_EQ(i32(el, EL_OFFSET_X), want.pivot_x);
-    EXPECT_EQ(i32(el, EL_OFFSET_Y), want.pivot_y);
-    EXPECT_EQ(u32(el, EL_GAUGE), header);
-    EXPECT_EQ(u32(el, EL_IMAGE_FLAGS), want.image_flags);
-    EXPECT_EQ(u32(el, EL_SPECIAL), 0u);
-    EXPECT_EQ(u32(el, EL_RESERVED), 0u);
-    expect_zero_words(el, EL_HOST_A, 2, "head host");
-    expect_zero_words(el, EL_HOST_B, 1, "head host");
-    const uint32_t failures = u32(el, EL_FAILURES);
-    if (want.failure == 0) {
-      EXPECT_EQ(failures, 0u);
-    } else {
-      ASSERT_NE(failures, 0u);
-      EXPECT_EQ(u32(at(failures), FB_KEY), want.failure >> 8);
-      EXPECT_EQ(u32(at(failures), FB_ACTION), want.failure & 0xff);
-      EXPECT_EQ(u32(at(failures), FB_SIZE + FB_KEY), 0u);
-    }
+    expect_head(el, h,
+                {want.kind, want.bitmap, want.x, want.y, want.pivot_x, want.pivot_y,
+                 want.image_flags, want.failure >> 8, want.failure & 0xff});
     switch (want.kind) {
       case ICON:
         EXPECT_EQ(u32(el, ICON_VAR), 0u) << "no source variable";
@@ -431,26 +315,7 @@ TEST_P(GaugeRecords, HeaderElementsAndMouse) {
     }
   }
 
-  Bytes mouse = at(u32(h, GH_MOUSE));
-  ASSERT_NE(mouse, nullptr);
-  for (std::size_t row = 0; row <= g.mouse.size(); ++row) {
-    Bytes m = mouse + MR_SIZE * row;
-    SCOPED_TRACE(std::string(g.name) + " mouse row " + std::to_string(row));
-    const Mouse want = row < g.mouse.size() ? g.mouse[row] : Mouse{};
-    EXPECT_EQ(u32(m, MR_KIND), want.kind);
-    if (want.kind == 1 || want.kind == 2) {
-      EXPECT_EQ(i32(m, MR_X), want.x);
-      EXPECT_EQ(i32(m, MR_Y), want.y);
-      EXPECT_EQ(i32(m, MR_W), want.w);
-      EXPECT_EQ(i32(m, MR_H), want.h);
-      EXPECT_EQ(i32(m, MR_CURSOR), want.cursor);
-    }
-    EXPECT_EQ(u32(m, MR_HELP), want.help);
-    EXPECT_EQ(u32(m, MR_FLAGS), want.flags);
-    EXPECT_EQ(u32(m, MR_EVENT), want.event);
-    EXPECT_EQ(u32(m, MR_HANDLER) != 0, want.handler);
-    EXPECT_EQ(u32(m, MR_RESERVED), 0u);
-  }
+  expect_mouse_list(h, g.mouse, g.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Autopilot, GaugeRecords, testing::Values(&selector, &lights, &manual),
@@ -478,7 +343,7 @@ TEST_F(AutopilotBytes, GaugeCallbackRunsTheUpdateOnNotifyUpdateOnly) {
   for (uint32_t code : {NOTIFY_INSTALL_CODE, NOTIFY_ATTACH_CODE, NOTIFY_KILL_CODE, 7u}) {
     notify_lights(code);
   }
-  EXPECT_TRUE(log_.empty());
+  EXPECT_TRUE(host::log.empty());
 
   notify_lights(NOTIFY_UPDATE_CODE);
   const std::vector<Op> want = {
@@ -489,7 +354,7 @@ TEST_F(AutopilotBytes, GaugeCallbackRunsTheUpdateOnNotifyUpdateOnly) {
       r(103), r(104), r(105), r(106), r(112), r(113), r(80),  // roll channel, disengaged
       r(103), r(108), r(110), r(119), r(783), r(78), r(111), r(112), r(41), r(44),  // pitch
   };
-  EXPECT_EQ(log_, want);
+  EXPECT_EQ(host::log, want);
 }
 
 // The A/P delivered as an integer 1 is on and non-zero but never 1: the monitor runs, the
@@ -499,7 +364,7 @@ TEST_F(AutopilotBytes, IntegerApIsNonZeroButNotOne) {
   set_real(322, 20000.0);
   set_real(80, 0.0);
   press("Manual_Autopilot", MAN_KNOB_RIGHT);  // engages the roll channel
-  log_.clear();
+  host::log.clear();
   notify_lights(NOTIFY_UPDATE_CODE);
   const std::vector<Op> sent = events();
   EXPECT_EQ(sent.size(), 8u) << "the eight releases and no roll control";
@@ -508,21 +373,21 @@ TEST_F(AutopilotBytes, IntegerApIsNonZeroButNotOne) {
 
 TEST_F(AutopilotBytes, SelectorLegendsReadModeInhibitThen279) {
   set_real(108, 1.0);
-  log_.clear();
+  host::log.clear();
   EXPECT_EQ(element_cb("Autopilot_FD_Selector", SEL_ALT), 0.0);
-  EXPECT_EQ(log_, (std::vector<Op>{r(108), r(275), r(279)}));
+  EXPECT_EQ(host::log, (std::vector<Op>{r(108), r(275), r(279)}));
   set_real(275, 2.0);
   EXPECT_EQ(element_cb("Autopilot_FD_Selector", SEL_ALT), -1.0);
 
   set_real(110, 0.5);
-  log_.clear();
+  host::log.clear();
   EXPECT_EQ(element_cb("Autopilot_FD_Selector", SEL_PITCH_COUPLE), 0.0);
-  EXPECT_EQ(log_, (std::vector<Op>{r(110), r(276), r(279)}));
+  EXPECT_EQ(host::log, (std::vector<Op>{r(110), r(276), r(279)}));
 
   set_real(103, 1.0);
-  log_.clear();
+  host::log.clear();
   EXPECT_EQ(element_cb("Autopilot_FD_Selector", SEL_AP), 0.0);
-  EXPECT_EQ(log_, (std::vector<Op>{r(103), r(279)}));
+  EXPECT_EQ(host::log, (std::vector<Op>{r(103), r(279)}));
   set_int(279, 1);
   EXPECT_EQ(element_cb("Autopilot_FD_Selector", SEL_AP), -1.0);
 }
@@ -546,14 +411,14 @@ TEST_F(AutopilotBytes, SelectorHandlersAndStandby) {
   press("Autopilot_FD_Selector", SEL_SBY_ROW, CLICK_REPEAT);
   int lit = 0;
   for (int call = 1; call <= 20; ++call) {
-    log_.clear();
+    host::log.clear();
     const double shown = element_cb("Autopilot_FD_Selector", SEL_SBY);
     lit += shown == 0.0;
     EXPECT_EQ(shown, call <= 18 ? 0.0 : -1.0) << "call " << call;
     std::vector<Op> want = {r(108), r(112), r(106), r(115), r(113), r(105),
                             r(124), r(103), r(114), r(104), r(110)};
     if (call <= 18) want.insert(want.end(), {e(0x100be), e(0x100ba)});
-    EXPECT_EQ(log_, want) << "call " << call;
+    EXPECT_EQ(host::log, want) << "call " << call;
     if (call == 1) {
       EXPECT_EQ(element_cb("Autopilot_FD_Selector", SEL_GS), -1.0);
       EXPECT_EQ(element_cb("Autopilot_FD_Selector", SEL_GS_EXT), -1.0);
@@ -566,14 +431,14 @@ TEST_F(AutopilotBytes, SelectorHandlersAndStandby) {
 
 TEST_F(AutopilotBytes, StripRulesReadTheirVariablesInOrder) {
   set_real(103, 1.0);
-  log_.clear();
+  host::log.clear();
   EXPECT_EQ(element_cb("Autopilot_Lights", LAMP_AP_ENG), 0.0);
-  EXPECT_EQ(log_, (std::vector<Op>{r(103), r(279)}));
+  EXPECT_EQ(host::log, (std::vector<Op>{r(103), r(279)}));
 
   set_real(104, 1.0);
-  log_.clear();
+  host::log.clear();
   EXPECT_EQ(element_cb("Autopilot_Lights", LAMP_ROL_CPL), 0.0);
-  EXPECT_EQ(log_, (std::vector<Op>{r(103), r(114), r(106), r(104)}));
+  EXPECT_EQ(host::log, (std::vector<Op>{r(103), r(114), r(106), r(104)}));
   set_real(104, 0.0);
   EXPECT_EQ(element_cb("Autopilot_Lights", LAMP_ROL_CPL), -1.0);
 }
@@ -584,27 +449,27 @@ TEST_F(AutopilotBytes, ManualAutopilotHandlers) {
   for (int i = 0; i < 60; ++i) press("Manual_Autopilot", MAN_KNOB_LEFT);
   EXPECT_EQ(element_cb("Manual_Autopilot", MAN_KNOB), -90.0);
   for (int i = 0; i < 27; ++i) press("Manual_Autopilot", MAN_KNOB_RIGHT);  // -0.5
-  log_.clear();
+  host::log.clear();
   press("Manual_Autopilot", MAN_KNOB_RIGHT);  // 0.5, engages
-  EXPECT_EQ(log_, (std::vector<Op>{e(0x10117), e(0x1011b), e(0x10116), e(0x10119),
+  EXPECT_EQ(host::log, (std::vector<Op>{e(0x10117), e(0x1011b), e(0x10116), e(0x10119),
                                    e(0x1011a)}));
   EXPECT_DOUBLE_EQ(element_cb("Manual_Autopilot", MAN_KNOB), 0.5 / 27.5 * 90.0);
   for (int i = 0; i < 30; ++i) press("Manual_Autopilot", MAN_KNOB_RIGHT);
   EXPECT_EQ(element_cb("Manual_Autopilot", MAN_KNOB), 90.0);
-  log_.clear();
+  host::log.clear();
   press("Manual_Autopilot", MAN_KNOB_CENTRE);  // 22, no engagement
-  EXPECT_TRUE(log_.empty());
+  EXPECT_TRUE(host::log.empty());
   EXPECT_DOUBLE_EQ(element_cb("Manual_Autopilot", MAN_KNOB), 22.0 / 27.5 * 90.0);
 
-  log_.clear();
+  host::log.clear();
   press("Manual_Autopilot", MAN_WHEEL_UP);
-  EXPECT_EQ(log_, (std::vector<Op>{e(0x10114), e(0x10118), r(111), r(112), r(41), r(44)}));
+  EXPECT_EQ(host::log, (std::vector<Op>{e(0x10114), e(0x10118), r(111), r(112), r(41), r(44)}));
 
-  log_.clear();
+  host::log.clear();
   set_real(78, 3.0);
   set_real(103, 1.0);
   EXPECT_EQ(element_cb("Manual_Autopilot", MAN_LAMP), 0.0);
-  EXPECT_EQ(log_, (std::vector<Op>{r(103), r(114)}));
+  EXPECT_EQ(host::log, (std::vector<Op>{r(103), r(114)}));
   set_real(114, 0.5);
   EXPECT_EQ(element_cb("Manual_Autopilot", MAN_LAMP), 1.0);
 

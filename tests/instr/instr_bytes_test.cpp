@@ -30,11 +30,6 @@ using namespace raw;
 enum Kind : uint32_t { STATIC = 0, NEEDLE = 1, STRING = 2, SLIDER = 3, ICON = 4, MOVING = 5,
                       SPRITE = 6 };
 
-struct Cal {
-  int32_t x, y;
-  double value;
-};
-
 // One axis of a Slider or Sprite: its variable, its scale and whether a callback gives it.
 struct Axis {
   uint32_t token;
@@ -76,15 +71,7 @@ struct Element {
   double x_start = 0, x_end = 0, y_start = 0;
 };
 
-struct Mouse {
-  uint32_t kind;
-  int32_t x, y, w, h;
-  int32_t cursor;
-  uint32_t help;
-  uint32_t flags;
-  uint32_t event;
-  bool handler = false;
-};
+using Mouse = MouseRow;
 
 struct GaugeData {
   const char* name;
@@ -569,51 +556,15 @@ const GaugeData nav_gps_switch = {
 // Fixture: the library, opened once
 // ------------------------------------------------------------------------------------------------
 
-class InstrBytes : public testing::Test {
+constexpr char INSTR_LIBRARY[] = "Orvik_Instr";
+
+class InstrBytes : public LibraryTest<INSTR_LIBRARY> {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    library = open_library("Orvik_Instr", &error);
-    ASSERT_NE(library, nullptr) << error;
-    linkage = static_cast<Bytes>(library_symbol(library, "Linkage"));
-    ASSERT_NE(linkage, nullptr);
+  // The header's element list holds exactly the background.
+  static std::vector<unsigned char*> tree_of(Bytes header) {
+    return element_tree(header, Lists::one_background);
   }
-  static void TearDownTestSuite() {
-    if (library != nullptr) close_library(library);
-    library = nullptr;
-    linkage = nullptr;
-  }
-
-  // The header of the gauge of that name in the gauge table, or null.
-  static Bytes header_of(const char* name) {
-    for (uint32_t header : address_list(address_of(linkage + LINKAGE_GAUGES))) {
-      if (std::strcmp(reinterpret_cast<const char*>(at(u32(at(header), GH_NAME))), name) == 0) {
-        return at(header);
-      }
-    }
-    return nullptr;
-  }
-
-  // The gauge's elements in tree order: an element, then its children in list order. The
-  // header's element list holds exactly the background.
-  static std::vector<Bytes> tree_of(Bytes header) {
-    std::vector<Bytes> tree;
-    const std::vector<uint32_t> top = address_list(u32(header, GH_ELEMENTS));
-    EXPECT_EQ(top.size(), 1u) << "the header's element list";
-    for (uint32_t element : top) add_subtree(at(element), tree);
-    return tree;
-  }
-  static void add_subtree(Bytes element, std::vector<Bytes>& tree) {
-    tree.push_back(element);
-    for (uint32_t child : address_list(u32(element, EL_CHILDREN))) add_subtree(at(child), tree);
-  }
-
-  static void* library;
-  static Bytes linkage;
 };
-
-void* InstrBytes::library = nullptr;
-Bytes InstrBytes::linkage = nullptr;
 
 // ------------------------------------------------------------------------------------------------
 // Tests
@@ -626,13 +577,10 @@ TEST_F(InstrBytes, LinkageAndGaugeTable) {
   EXPECT_EQ(u32(linkage, LINKAGE_VERSION), 0x800u);
   const std::vector<std::string> autopilot = {"Autopilot_Lights", "Autopilot_FD_Selector",
                                               "Manual_Autopilot"};
-  std::vector<std::string> names;
-  for (uint32_t header : address_list(address_of(linkage + LINKAGE_GAUGES))) {
-    std::string name(reinterpret_cast<const char*>(at(u32(at(header), GH_NAME))));
-    if (std::find(autopilot.begin(), autopilot.end(), name) == autopilot.end()) {
-      names.push_back(std::move(name));
-    }
-  }
+  std::vector<std::string> names = gauge_names(linkage);
+  std::erase_if(names, [&](const std::string& name) {
+    return std::find(autopilot.begin(), autopilot.end(), name) != autopilot.end();
+  });
   const std::vector<std::string> want = {
       "Vertical_Speed", "OMI", "HSI", "Flaps_Position", "Landing_Gear", "Parking_Brake",
       "Airspeed", "RMI", "Orvik_DME_1", "Orvik_DME_2", "Radio_Altimeter", "Radio_Alt_Switch",
@@ -648,46 +596,18 @@ TEST_P(GaugeBytes, HeaderElementsAndMouse) {
   Bytes header = header_of(g.name);
   ASSERT_NE(header, nullptr) << g.name;
 
-  // Header
-  EXPECT_EQ(u32(header, GH_VERSION), 800u);
-  EXPECT_EQ(u32(header, GH_WIDTH), g.width_mm);
-  EXPECT_EQ(u32(header, GH_CALLBACK) != 0, g.gauge_callback) << "gauge callback";
-  EXPECT_EQ(u32(header, GH_PARAMETERS), 0u);
-  EXPECT_EQ(u32(header, GH_USER), 0u);
-  EXPECT_EQ(u32(header, GH_RESERVED), 0u);
-  expect_zero_words(header, GH_ROUTINES, 7, "version-700 routine");
-  expect_zero_words(header, GH_HOST_A, 8, "header host");
-  expect_zero_words(header, GH_HOST_B, 6, "header host");
+  expect_header(header, g.width_mm, g.gauge_callback);
 
   // Elements
-  const std::vector<Bytes> tree = tree_of(header);
+  const std::vector<unsigned char*> tree = tree_of(header);
   ASSERT_EQ(tree.size(), g.elements.size());
   for (std::size_t i = 0; i < tree.size(); ++i) {
     Bytes e = tree[i];
     const Element& want = g.elements[i];
     SCOPED_TRACE(std::string(g.name) + " element " + std::to_string(i));
-    EXPECT_EQ(u32(e, EL_KIND), want.kind);
-    EXPECT_EQ(i32(e, EL_BITMAP), want.bitmap);
-    EXPECT_EQ(i32(e, EL_X), want.x);
-    EXPECT_EQ(i32(e, EL_Y), want.y);
-    EXPECT_EQ(i32(e, EL_OFFSET_X), want.pivot_x);
-    EXPECT_EQ(i32(e, EL_OFFSET_Y), want.pivot_y);
-    EXPECT_EQ(u32(e, EL_GAUGE), address_of(header));
-    EXPECT_EQ(u32(e, EL_IMAGE_FLAGS), want.image_flags);
-    EXPECT_EQ(u32(e, EL_SPECIAL), want.special);
-    EXPECT_EQ(u32(e, EL_RESERVED), 0u);
-    expect_zero_words(e, EL_HOST_A, 2, "head host");
-    expect_zero_words(e, EL_HOST_B, 1, "head host");
-
-    const uint32_t failures = u32(e, EL_FAILURES);
-    if (want.failure_key == 0) {
-      EXPECT_EQ(failures, 0u);
-    } else {
-      ASSERT_NE(failures, 0u);
-      EXPECT_EQ(u32(at(failures), FB_KEY), want.failure_key);
-      EXPECT_EQ(u32(at(failures), FB_ACTION), want.failure_action);
-      EXPECT_EQ(u32(at(failures), FB_SIZE + FB_KEY), 0u) << "end row after one binding";
-    }
+    expect_head(e, header,
+                {want.kind, want.bitmap, want.x, want.y, want.pivot_x, want.pivot_y,
+                 want.image_flags, want.failure_key, want.failure_action, want.special});
 
     switch (want.kind) {
       case NEEDLE: {
@@ -698,15 +618,7 @@ TEST_P(GaugeBytes, HeaderElementsAndMouse) {
           EXPECT_EQ(u32(e, NEEDLE_TABLE), 0u) << "no calibration table";
           break;
         }
-        Bytes table = at(u32(e, NEEDLE_TABLE));
-        ASSERT_NE(table, nullptr);
-        for (std::size_t p = 0; p < want.table.size(); ++p) {
-          Bytes point = table + CAL_SIZE * p;
-          EXPECT_EQ(i32(point, CAL_X), want.table[p].x) << "point " << p;
-          EXPECT_EQ(i32(point, CAL_Y), want.table[p].y) << "point " << p;
-          EXPECT_EQ(f64(point, CAL_VALUE), want.table[p].value) << "point " << p;
-          EXPECT_EQ(f64(point, CAL_ANGLE), 0.0) << "point " << p << ": the host fills it";
-        }
+        expect_calibration(at(u32(e, NEEDLE_TABLE)), want.table);
         break;
       }
       case STRING: {
@@ -787,27 +699,7 @@ TEST_P(GaugeBytes, HeaderElementsAndMouse) {
     }
   }
 
-  // Mouse list, then its end row
-  Bytes mouse = at(u32(header, GH_MOUSE));
-  ASSERT_NE(mouse, nullptr);
-  for (std::size_t r = 0; r <= g.mouse.size(); ++r) {
-    Bytes row = mouse + MR_SIZE * r;
-    SCOPED_TRACE(std::string(g.name) + " mouse row " + std::to_string(r));
-    const Mouse want = r < g.mouse.size() ? g.mouse[r] : Mouse{0, 0, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(u32(row, MR_KIND), want.kind);
-    if (want.kind == 1 || want.kind == 2) {
-      EXPECT_EQ(i32(row, MR_X), want.x);
-      EXPECT_EQ(i32(row, MR_Y), want.y);
-      EXPECT_EQ(i32(row, MR_W), want.w);
-      EXPECT_EQ(i32(row, MR_H), want.h);
-      EXPECT_EQ(i32(row, MR_CURSOR), want.cursor);
-    }
-    EXPECT_EQ(u32(row, MR_HELP), want.help);
-    EXPECT_EQ(u32(row, MR_FLAGS), want.flags);
-    EXPECT_EQ(u32(row, MR_EVENT), want.event);
-    EXPECT_EQ(u32(row, MR_HANDLER) != 0, want.handler);
-    EXPECT_EQ(u32(row, MR_RESERVED), 0u);
-  }
+  expect_mouse_list(header, g.mouse, g.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(FlightInstruments, GaugeBytes,
@@ -822,7 +714,7 @@ INSTANTIATE_TEST_SUITE_P(FlightInstruments, GaugeBytes,
 // Each counter's drums share one callback, and the two counters' callbacks differ: the drum
 // finds its turn in its own record.
 TEST_F(InstrBytes, AltimeterCountersShareTheirDrumCallback) {
-  const std::vector<Bytes> tree = tree_of(header_of("Altimeter"));
+  const std::vector<unsigned char*> tree = tree_of(header_of("Altimeter"));
   ASSERT_EQ(tree.size(), altimeter.elements.size());
   const uint32_t baro_cb = u32(tree[ALT_UNITS_HPA], MOVING_CALLBACK);
   const uint32_t altitude_cb = u32(tree[ALT_TENS_FT], MOVING_CALLBACK);
@@ -871,7 +763,7 @@ TEST_F(InstrBytes, CallbacksReadTheirOwnRecord) {
       {"Gear_Lamps", 4, ICON_VAR, ICON_CALLBACK, 16301.0, 0.0},
   };
   for (const Call& c : calls) {
-    unsigned char* element = const_cast<unsigned char*>(tree_of(header_of(c.gauge))[c.element]);
+    unsigned char* element = tree_of(header_of(c.gauge))[c.element];
     const uint32_t value_offset = c.var_offset + VAR_VALUE;
     double saved;
     std::memcpy(&saved, element + value_offset, sizeof saved);

@@ -193,6 +193,215 @@ constexpr uint32_t IMPORT_FIXED0 = 0x00, IMPORT_SERVICES = 0x04, IMPORT_SIZE = 1
 constexpr uint32_t LINKAGE_INIT = 0x04, LINKAGE_SHUTDOWN = 0x08, LINKAGE_FIXED3 = 0x0c,
                    LINKAGE_FIXED4 = 0x10;
 
+
+// ------------------------------------------------------------------------------------------------
+// Reaching the records
+// ------------------------------------------------------------------------------------------------
+
+// A callback, handler or routine the host calls through the address word a record holds.
+template <typename Fn>
+Fn function_at(uint32_t word) {
+  return reinterpret_cast<Fn>(static_cast<uintptr_t>(word));
+}
+
+// The gauge headers of the library's table, in table order.
+inline std::vector<uint32_t> gauge_headers(Bytes linkage) {
+  return address_list(address_of(linkage + LINKAGE_GAUGES));
+}
+
+inline const char* gauge_name(uint32_t header) {
+  return reinterpret_cast<const char*>(at(u32(at(header), GH_NAME)));
+}
+
+// The names of the table's gauges, in table order.
+inline std::vector<std::string> gauge_names(Bytes linkage) {
+  std::vector<std::string> names;
+  for (uint32_t header : gauge_headers(linkage)) names.emplace_back(gauge_name(header));
+  return names;
+}
+
+// The header of the gauge of that name in the table, or null. Writable: a test plays the host,
+// which writes the parameter word.
+inline unsigned char* find_gauge(Bytes linkage, const char* name) {
+  for (uint32_t header : gauge_headers(linkage)) {
+    if (std::strcmp(gauge_name(header), name) == 0) return const_cast<unsigned char*>(at(header));
+  }
+  return nullptr;
+}
+
+// What a gauge's element lists must look like on the way down: anything, exactly one element
+// (the background) in the header's list, or exactly one element in every list (a chain).
+enum class Lists { any, one_background, chain };
+
+inline void add_elements(uint32_t list, Lists lists, std::vector<unsigned char*>& tree) {
+  const std::vector<uint32_t> items = address_list(list);
+  if (lists == Lists::chain && !items.empty()) {
+    EXPECT_EQ(items.size(), 1u) << "element list after element " << tree.size();
+  }
+  for (uint32_t item : items) {
+    tree.push_back(const_cast<unsigned char*>(at(item)));
+    add_elements(u32(at(item), EL_CHILDREN), lists, tree);
+  }
+}
+
+// The gauge's elements in tree order: an element, then its children in list order. Writable,
+// as the host writes the variables' values into them.
+inline std::vector<unsigned char*> element_tree(Bytes header, Lists lists = Lists::any) {
+  std::vector<unsigned char*> tree;
+  if (lists == Lists::one_background) {
+    EXPECT_EQ(address_list(u32(header, GH_ELEMENTS)).size(), 1u) << "the header's element list";
+  }
+  add_elements(u32(header, GH_ELEMENTS), lists, tree);
+  return tree;
+}
+
+// Hands the library a service table, as a host does before any other call.
+inline void install_services(unsigned char* import_table, const uint32_t* services) {
+  const uint32_t table = address_of(reinterpret_cast<Bytes>(services));
+  std::memcpy(import_table + IMPORT_SERVICES, &table, sizeof table);
+}
+
+// ------------------------------------------------------------------------------------------------
+// The library, opened once for a whole suite: Linkage and ImportTable looked up by name.
+// `Library` names a static character array ("Orvik_Instr").
+// ------------------------------------------------------------------------------------------------
+
+template <const char* Library>
+class LibraryTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    library = open_library(Library, &error);
+    ASSERT_NE(library, nullptr) << error;
+    linkage = static_cast<Bytes>(library_symbol(library, "Linkage"));
+    ASSERT_NE(linkage, nullptr);
+    import_table = static_cast<unsigned char*>(library_symbol(library, "ImportTable"));
+    ASSERT_NE(import_table, nullptr);
+  }
+  static void TearDownTestSuite() {
+    if (import_table != nullptr) std::memset(import_table + IMPORT_SERVICES, 0, 4);
+    if (library != nullptr) close_library(library);
+    library = nullptr;
+    linkage = nullptr;
+    import_table = nullptr;
+  }
+
+  static unsigned char* header_of(const char* name) { return find_gauge(linkage, name); }
+
+  static inline void* library = nullptr;
+  static inline Bytes linkage = nullptr;
+  static inline unsigned char* import_table = nullptr;
+};
+
+// ------------------------------------------------------------------------------------------------
+// Checks every gauge's records share
+// ------------------------------------------------------------------------------------------------
+
+// A header of version 800 with the gauge's width and, or not, its gauge callback; the words the
+// host owns, the parameter and user words and the version-700 routines all 0.
+inline void expect_header(Bytes header, uint32_t width_mm, bool has_callback) {
+  EXPECT_EQ(u32(header, GH_VERSION), 800u);
+  EXPECT_EQ(u32(header, GH_WIDTH), width_mm);
+  EXPECT_EQ(u32(header, GH_CALLBACK) != 0, has_callback) << "gauge callback";
+  EXPECT_EQ(u32(header, GH_PARAMETERS), 0u);
+  EXPECT_EQ(u32(header, GH_USER), 0u);
+  EXPECT_EQ(u32(header, GH_RESERVED), 0u);
+  expect_zero_words(header, GH_ROUTINES, 7, "version-700 routine");
+  expect_zero_words(header, GH_HOST_A, 8, "header host");
+  expect_zero_words(header, GH_HOST_B, 6, "header host");
+}
+
+// The head every element starts with. `failure_key` 0: no failure binding.
+struct Head {
+  uint32_t kind;
+  int32_t bitmap;
+  int32_t x, y;
+  int32_t pivot_x, pivot_y;
+  uint32_t image_flags;
+  uint32_t failure_key, failure_action;
+  uint32_t special = 0;
+};
+
+// The element's head, pointing back at its gauge's header, with at most one failure binding.
+inline void expect_head(Bytes element, Bytes header, const Head& want) {
+  EXPECT_EQ(u32(element, EL_KIND), want.kind);
+  EXPECT_EQ(i32(element, EL_BITMAP), want.bitmap);
+  EXPECT_EQ(i32(element, EL_X), want.x);
+  EXPECT_EQ(i32(element, EL_Y), want.y);
+  EXPECT_EQ(i32(element, EL_OFFSET_X), want.pivot_x);
+  EXPECT_EQ(i32(element, EL_OFFSET_Y), want.pivot_y);
+  EXPECT_EQ(u32(element, EL_GAUGE), address_of(header));
+  EXPECT_EQ(u32(element, EL_IMAGE_FLAGS), want.image_flags);
+  EXPECT_EQ(u32(element, EL_SPECIAL), want.special);
+  EXPECT_EQ(u32(element, EL_RESERVED), 0u);
+  expect_zero_words(element, EL_HOST_A, 2, "head host");
+  expect_zero_words(element, EL_HOST_B, 1, "head host");
+
+  const uint32_t failures = u32(element, EL_FAILURES);
+  if (want.failure_key == 0) {
+    EXPECT_EQ(failures, 0u);
+  } else {
+    ASSERT_NE(failures, 0u);
+    EXPECT_EQ(u32(at(failures), FB_KEY), want.failure_key);
+    EXPECT_EQ(u32(at(failures), FB_ACTION), want.failure_action);
+    EXPECT_EQ(u32(at(failures), FB_SIZE + FB_KEY), 0u) << "end row after one binding";
+  }
+}
+
+// One point of a Needle's calibration table.
+struct Cal {
+  int32_t x, y;
+  double value;
+};
+
+// The Needle's table of `want.size()` points; the angle of each is the host's to fill.
+inline void expect_calibration(Bytes table, const std::vector<Cal>& want) {
+  ASSERT_NE(table, nullptr);
+  for (std::size_t p = 0; p < want.size(); ++p) {
+    Bytes point = table + CAL_SIZE * p;
+    EXPECT_EQ(i32(point, CAL_X), want[p].x) << "point " << p;
+    EXPECT_EQ(i32(point, CAL_Y), want[p].y) << "point " << p;
+    EXPECT_EQ(f64(point, CAL_VALUE), want[p].value) << "point " << p;
+    EXPECT_EQ(f64(point, CAL_ANGLE), 0.0) << "point " << p << ": the host fills it";
+  }
+}
+
+// A mouse row: 1 a parent, 2 a child, 3 the end of a parent's children, 0 the end of the list.
+struct MouseRow {
+  uint32_t kind;
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  int32_t cursor = 0;
+  uint32_t help = 0;
+  uint32_t flags = 0;
+  uint32_t event = 0;
+  bool handler = false;
+};
+
+// The gauge's mouse list: `rows`, then the end-of-list row.
+inline void expect_mouse_list(Bytes header, const std::vector<MouseRow>& rows,
+                              const std::string& gauge) {
+  Bytes mouse = at(u32(header, GH_MOUSE));
+  ASSERT_NE(mouse, nullptr);
+  for (std::size_t r = 0; r <= rows.size(); ++r) {
+    Bytes row = mouse + MR_SIZE * r;
+    SCOPED_TRACE(gauge + " mouse row " + std::to_string(r));
+    const MouseRow want = r < rows.size() ? rows[r] : MouseRow{0};
+    EXPECT_EQ(u32(row, MR_KIND), want.kind);
+    if (want.kind == 1 || want.kind == 2) {
+      EXPECT_EQ(i32(row, MR_X), want.x);
+      EXPECT_EQ(i32(row, MR_Y), want.y);
+      EXPECT_EQ(i32(row, MR_W), want.w);
+      EXPECT_EQ(i32(row, MR_H), want.h);
+      EXPECT_EQ(i32(row, MR_CURSOR), want.cursor);
+    }
+    EXPECT_EQ(u32(row, MR_HELP), want.help);
+    EXPECT_EQ(u32(row, MR_FLAGS), want.flags);
+    EXPECT_EQ(u32(row, MR_EVENT), want.event);
+    EXPECT_EQ(u32(row, MR_HANDLER) != 0, want.handler);
+    EXPECT_EQ(u32(row, MR_RESERVED), 0u);
+  }
+}
+
 }  // namespace raw
 
 #endif
