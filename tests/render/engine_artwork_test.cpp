@@ -17,6 +17,7 @@
 
 #include "host/panel_host.h"
 #include "render/renderer.h"
+#include "tests/render/element_alone.h"
 
 namespace {
 
@@ -55,12 +56,7 @@ class EngineArtwork : public ::testing::Test {
     return nullptr;
   }
   render::Surface element_alone(const host::Gauge& g, const host::Drawn& d) {
-    const render::Size size = renderer.gauge_size(g);
-    render::Surface s = render::new_surface(size.width, size.height);
-    cairo_t* cr = cairo_create(s.get());
-    renderer.draw_element(cr, g, d);
-    cairo_destroy(cr);
-    return s;
+    return ::element_alone(renderer, g, d);
   }
 };
 

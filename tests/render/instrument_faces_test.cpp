@@ -16,6 +16,7 @@
 
 #include "host/panel_host.h"
 #include "render/renderer.h"
+#include "tests/render/element_alone.h"
 
 namespace {
 
@@ -57,12 +58,7 @@ class InstrumentFaces : public ::testing::Test {
     return g.drawn().front();
   }
   render::Surface element_alone(const host::Gauge& g, const host::Drawn& d) {
-    const render::Size size = renderer.gauge_size(g);
-    render::Surface s = render::new_surface(size.width, size.height);
-    cairo_t* cr = cairo_create(s.get());
-    renderer.draw_element(cr, g, d);
-    cairo_destroy(cr);
-    return s;
+    return ::element_alone(renderer, g, d);
   }
   // The angle (radians, clockwise from +x) of the opaque pixel farthest from (cx, cy).
   static double tip_angle(cairo_surface_t* s, double cx, double cy) {

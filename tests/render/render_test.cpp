@@ -18,6 +18,7 @@
 #include "host/panel_host.h"
 #include "render/bitmap.h"
 #include "render/renderer.h"
+#include "tests/render/element_alone.h"
 
 namespace {
 
@@ -70,14 +71,8 @@ class RenderTest : public ::testing::Test {
     ADD_FAILURE() << "no element of bitmap " << bitmap;
     return g.drawn().front();
   }
-  // One element drawn alone on a transparent picture of the gauge's size.
   render::Surface element_alone(const host::Gauge& g, const host::Drawn& d) {
-    const render::Size size = renderer.gauge_size(g);
-    render::Surface s = render::new_surface(size.width, size.height);
-    cairo_t* cr = cairo_create(s.get());
-    renderer.draw_element(cr, g, d);
-    cairo_destroy(cr);
-    return s;
+    return ::element_alone(renderer, g, d);
   }
   // The opaque pixel farthest from (cx, cy): the needle's tip.
   static void tip(cairo_surface_t* s, double cx, double cy, double& angle_deg, double& distance) {
