@@ -194,15 +194,14 @@ ORVIK_INLINE double call(Gauge::Impl& g, ElementCallback callback, GaugeElement*
 }
 
 // One of the element's variables refreshed through its cache. The store is looked up again
-// only when the record's token or the store's generation changed, or, for a token the store
-// did not hold, once the store has grown; otherwise this is two copies.
+// only when the record's token or the store's generation changed; otherwise this is two
+// copies.
 ORVIK_INLINE const SimVars::Entry* refresh_var(PanelHost::Impl& host, SimVar& var,
                                                Gauge::Impl::VarCache& c) {
-  const SimVars::Entry* entry = c.entry;
-  if (c.token != var.token || c.generation != Access::generation(host.vars) ||
-      (entry == nullptr && c.store_size != Access::size(host.vars))) [[unlikely]] {
+  if (c.token != var.token || c.generation != Access::generation(host.vars)) [[unlikely]] {
     return read_var(host, var, c);
   }
+  const SimVars::Entry* entry = c.entry;
   std::memcpy(&var.previous, &var.value, sizeof var.previous);
   if (entry == nullptr) {
     std::memset(&var.value, 0, sizeof var.value);
@@ -226,6 +225,52 @@ ORVIK_INLINE const SimVars::Entry* refresh_if_set(PanelHost::Impl& host, SimVar&
   return var.token != 0 ? refresh_var(host, var, cache) : nullptr;
 }
 
+// The axes' values of an element that has them, into `kept`: every variable of the element is
+// refreshed before any of its callbacks runs, since a callback reads them. A String's value is
+// its text (update_text); its variables are there for its callback to read.
+ORVIK_INLINE void take_needle(PanelHost::Impl& host, Gauge::Impl& g, NeedleElement* n,
+                              Gauge::Impl::Axes& kept) {
+  const SimVars::Entry* entry = refresh_if_set(host, n->var, kept.var[0]);
+  kept.value[0] = axis_value(g, &n->head, n->callback, n->var, entry, kept.value[0]);
+}
+
+ORVIK_INLINE void take_icon(PanelHost::Impl& host, Gauge::Impl& g, IconElement* i,
+                            Gauge::Impl::Axes& kept) {
+  const SimVars::Entry* entry = refresh_if_set(host, i->var, kept.var[0]);
+  kept.value[0] = axis_value(g, &i->head, i->callback, i->var, entry, kept.value[0]);
+}
+
+ORVIK_INLINE void take_slider(PanelHost::Impl& host, Gauge::Impl& g, SliderElement* s,
+                              Gauge::Impl::Axes& kept) {
+  const SimVars::Entry* x = refresh_if_set(host, s->var_x, kept.var[0]);
+  const SimVars::Entry* y = refresh_if_set(host, s->var_y, kept.var[1]);
+  kept.value[0] = axis_value(g, &s->head, s->callback_x, s->var_x, x, kept.value[0]);
+  kept.value[1] = axis_value(g, &s->head, s->callback_y, s->var_y, y, kept.value[1]);
+}
+
+ORVIK_INLINE void take_moving(PanelHost::Impl& host, Gauge::Impl& g, MovingElement* m,
+                              Gauge::Impl::Axes& kept) {
+  const SimVars::Entry* x = refresh_if_set(host, m->var_x, kept.var[0]);
+  const SimVars::Entry* y = refresh_if_set(host, m->var_y, kept.var[1]);
+  kept.value[0] = axis_value(g, &m->head, nullptr, m->var_x, x, kept.value[0]);
+  kept.value[1] = axis_value(g, &m->head, m->callback, m->var_y, y, kept.value[1]);
+}
+
+ORVIK_INLINE void take_sprite(PanelHost::Impl& host, Gauge::Impl& g, SpriteElement* s,
+                              Gauge::Impl::Axes& kept) {
+  const SimVars::Entry* x = refresh_if_set(host, s->var_x, kept.var[0]);
+  const SimVars::Entry* y = refresh_if_set(host, s->var_y, kept.var[1]);
+  const SimVars::Entry* turn = refresh_if_set(host, s->var_angle, kept.var[2]);
+  kept.value[0] = axis_value(g, &s->head, s->callback_x, s->var_x, x, kept.value[0]);
+  kept.value[1] = axis_value(g, &s->head, s->callback_y, s->var_y, y, kept.value[1]);
+  kept.value[2] = axis_value(g, &s->head, s->callback_angle, s->var_angle, turn, kept.value[2]);
+}
+
+ORVIK_INLINE void take_string_vars(PanelHost::Impl& host, StringElement* s,
+                                   Gauge::Impl::Axes& kept) {
+  for (int v = 0; v < 3; ++v) refresh_if_set(host, s->var[v], kept.var[v]);
+}
+
 // A String's text: what its callback wrote into the buffer, at most its length.
 ORVIK_INLINE void update_text(Gauge::Impl& g, StringElement* s, std::size_t index, Drawn& d,
                               bool blank) {
@@ -238,89 +283,31 @@ ORVIK_INLINE void update_text(Gauge::Impl& g, StringElement* s, std::size_t inde
   }
 }
 
-// The update step for an element that is not a plain picture, into `d`: its slot of the
-// frame, or of the published list when the draw step follows at once. Every variable of the
-// element is refreshed before any of its callbacks runs, since a callback reads them. An
-// element with no active failure maps its values at once; the rest go to the end, where the
-// failure action applies.
-ORVIK_INLINE void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index,
-                                 Drawn& d) {
+// The update step for an element whose failure list binds a key while some failure is active:
+// the first binding whose key is active decides what it shows (panel_host.h, "Failure
+// actions"). Out of line: the panel's usual update has no active failure.
+[[gnu::noinline]] void update_failing(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index,
+                                      Drawn& d) {
   GaugeElement* e = g.elements[index];
-  int64_t action = -1;
-  if (e->failures != nullptr && !host.failures.empty()) [[unlikely]] {
-    action = failure_action(host, e);
-    if (action == FAILURE_FREEZE) return;
-  }
-  const bool plain = action < 0;
+  const int64_t action = failure_action(host, e);
+  if (action == FAILURE_FREEZE) return;
   Gauge::Impl::Axes& kept = g.axes[index];
-  double* value = kept.value;
-
   switch (e->kind) {
-    case ELEMENT_NEEDLE: {
-      auto* n = reinterpret_cast<NeedleElement*>(e);
-      const SimVars::Entry* entry = refresh_if_set(host, n->var, kept.var[0]);
-      value[0] = axis_value(g, e, n->callback, n->var, entry, value[0]);
-      if (plain) return map_needle(n, value, d);
-      break;
-    }
-    case ELEMENT_ICON: {
-      auto* i = reinterpret_cast<IconElement*>(e);
-      const SimVars::Entry* entry = refresh_if_set(host, i->var, kept.var[0]);
-      value[0] = axis_value(g, e, i->callback, i->var, entry, value[0]);
-      if (plain) return map_icon(i, value, d);
-      break;
-    }
-    case ELEMENT_SLIDER: {
-      auto* s = reinterpret_cast<SliderElement*>(e);
-      const SimVars::Entry* x = refresh_if_set(host, s->var_x, kept.var[0]);
-      const SimVars::Entry* y = refresh_if_set(host, s->var_y, kept.var[1]);
-      value[0] = axis_value(g, e, s->callback_x, s->var_x, x, value[0]);
-      value[1] = axis_value(g, e, s->callback_y, s->var_y, y, value[1]);
-      if (plain) return map_slider(s, value, d);
-      break;
-    }
-    case ELEMENT_MOVING: {
-      auto* m = reinterpret_cast<MovingElement*>(e);
-      const SimVars::Entry* x = refresh_if_set(host, m->var_x, kept.var[0]);
-      const SimVars::Entry* y = refresh_if_set(host, m->var_y, kept.var[1]);
-      value[0] = axis_value(g, e, nullptr, m->var_x, x, value[0]);
-      value[1] = axis_value(g, e, m->callback, m->var_y, y, value[1]);
-      if (plain) return map_moving(m, value, d);
-      break;
-    }
-    case ELEMENT_SPRITE: {
-      auto* s = reinterpret_cast<SpriteElement*>(e);
-      const SimVars::Entry* x = refresh_if_set(host, s->var_x, kept.var[0]);
-      const SimVars::Entry* y = refresh_if_set(host, s->var_y, kept.var[1]);
-      const SimVars::Entry* turn = refresh_if_set(host, s->var_angle, kept.var[2]);
-      value[0] = axis_value(g, e, s->callback_x, s->var_x, x, value[0]);
-      value[1] = axis_value(g, e, s->callback_y, s->var_y, y, value[1]);
-      value[2] = axis_value(g, e, s->callback_angle, s->var_angle, turn, value[2]);
-      if (plain) return map_sprite(s, value, d);
-      break;
-    }
-    case ELEMENT_STRING: {
-      // A String's value is its text; its variables are there for its callback to read.
-      auto* s = reinterpret_cast<StringElement*>(e);
-      for (int v = 0; v < 3; ++v) refresh_if_set(host, s->var[v], kept.var[v]);
-      if (plain) {
-        map_string(s, d);
-        return update_text(g, s, index, d, false);
-      }
-      break;
-    }
-    default:
-      if (plain) return map_common(e, d);  // a picture with failure bindings
-      break;
+    case ELEMENT_NEEDLE: take_needle(host, g, reinterpret_cast<NeedleElement*>(e), kept); break;
+    case ELEMENT_ICON: take_icon(host, g, reinterpret_cast<IconElement*>(e), kept); break;
+    case ELEMENT_SLIDER: take_slider(host, g, reinterpret_cast<SliderElement*>(e), kept); break;
+    case ELEMENT_MOVING: take_moving(host, g, reinterpret_cast<MovingElement*>(e), kept); break;
+    case ELEMENT_SPRITE: take_sprite(host, g, reinterpret_cast<SpriteElement*>(e), kept); break;
+    case ELEMENT_STRING: take_string_vars(host, reinterpret_cast<StringElement*>(e), kept); break;
+    default: break;  // a picture
   }
-
   const bool parked = action == FAILURE_FIRST_VALUE || action == FAILURE_FIRST_PICTURE;
   if (parked) {
     double shown[3];
     first_values(e, shown);
     map_element(e, shown, d);
   } else {
-    map_element(e, value, d);
+    map_element(e, kept.value, d);
   }
   if (e->kind == ELEMENT_STRING) {
     update_text(g, reinterpret_cast<StringElement*>(e), index, d, parked);
@@ -328,19 +315,78 @@ ORVIK_INLINE void update_element(PanelHost::Impl& host, Gauge::Impl& g, std::siz
   if (action == FAILURE_HIDE) d.visible = false;
 }
 
-// The update step of every element, in tree order, into `out` (one Drawn per element). A
-// background or bezel has no value, only its picture to show: unless a failure bound to it
-// may be active, it takes no call.
-void update_elements(PanelHost::Impl& host, Gauge::Impl& g, Drawn* out) {
+// The update step of one element that is not a picture, with no failure bound to it active.
+ORVIK_INLINE void update_live(PanelHost::Impl& host, Gauge::Impl& g, std::size_t i,
+                              GaugeElement* e, Drawn& d) {
+  Gauge::Impl::Axes& kept = g.axes[i];
+  switch (e->kind) {
+    case ELEMENT_NEEDLE: {
+      auto* n = reinterpret_cast<NeedleElement*>(e);
+      take_needle(host, g, n, kept);
+      return map_needle(n, kept.value, d);
+    }
+    case ELEMENT_ICON: {
+      auto* icon = reinterpret_cast<IconElement*>(e);
+      take_icon(host, g, icon, kept);
+      return map_icon(icon, kept.value, d);
+    }
+    case ELEMENT_SLIDER: {
+      auto* s = reinterpret_cast<SliderElement*>(e);
+      take_slider(host, g, s, kept);
+      return map_slider(s, kept.value, d);
+    }
+    case ELEMENT_MOVING: {
+      auto* m = reinterpret_cast<MovingElement*>(e);
+      take_moving(host, g, m, kept);
+      return map_moving(m, kept.value, d);
+    }
+    case ELEMENT_SPRITE: {
+      auto* s = reinterpret_cast<SpriteElement*>(e);
+      take_sprite(host, g, s, kept);
+      return map_sprite(s, kept.value, d);
+    }
+    case ELEMENT_STRING: {
+      auto* s = reinterpret_cast<StringElement*>(e);
+      take_string_vars(host, s, kept);
+      map_string(s, d);
+      return update_text(g, s, i, d, false);
+    }
+    default:
+      return map_common(e, d);  // a picture
+  }
+}
+
+// The update step of the elements from tree index `first` on, pictures included, into `out`.
+[[gnu::noinline]] void update_from(PanelHost::Impl& host, Gauge::Impl& g, std::size_t first,
+                                   Drawn* out) {
   GaugeElement* const* elements = g.elements.data();
   const std::size_t count = g.elements.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const GaugeElement* e = elements[i];
-    if (e->kind == ELEMENT_STATIC && (e->failures == nullptr || host.failures.empty())) {
-      map_common(e, out[i]);
+  for (std::size_t i = first; i < count; ++i) {
+    GaugeElement* e = elements[i];
+    if (e->failures != nullptr && !host.failures.empty()) {
+      update_failing(host, g, i, out[i]);
     } else {
-      update_element(host, g, i, out[i]);
+      update_live(host, g, i, e, out[i]);
     }
+  }
+  // Pictures a failure may have parked or hidden are mapped afresh at the next update.
+  g.pictures_current = host.failures.empty();
+}
+
+// The update step of every element, in tree order, into `out` (one Drawn per element): the
+// failure bindings, the variables, the callbacks, and the values mapped into what is drawn.
+// A background or bezel has no value, only its picture, which its module does not change
+// after installing: while no failure is active it keeps the Drawn it was given, and the step
+// visits only the elements that have values. A failure made active from inside the step (an
+// event model's doing) sends the rest of the tree through the full walk.
+void update_elements(PanelHost::Impl& host, Gauge::Impl& g, Drawn* out) {
+  if (!g.pictures_current || !host.failures.empty()) [[unlikely]] {
+    return update_from(host, g, 0, out);
+  }
+  GaugeElement* const* elements = g.elements.data();
+  for (const uint32_t i : g.live) {
+    if (!host.failures.empty()) [[unlikely]] return update_from(host, g, i, out);
+    update_live(host, g, i, elements[i], out[i]);
   }
 }
 
@@ -437,6 +483,11 @@ void rest_frame(Gauge::Impl& g) {
     }
     g.axes[i] = {};
   }
+  g.live.clear();
+  for (std::size_t i = 0; i < g.elements.size(); ++i) {
+    if (g.elements[i]->kind != ELEMENT_STATIC) g.live.push_back(static_cast<uint32_t>(i));
+  }
+  g.pictures_current = true;
   g.drawn = g.frame;
   g.latest = Gauge::Impl::Latest::both;
 }

@@ -85,13 +85,12 @@ struct Gauge::Impl {
 
   // Where one of an element's variables was last found in the store, so that the update step
   // does not look the token up again at every update. Entries of the store never move, so the
-  // pointer stays good while the record keeps the token; a token the store did not hold is
-  // looked up again once the store has grown.
+  // pointer stays good while the record keeps the token and the store its generation (which a
+  // token added or the whole store replaced bumps; a token not found then may be there).
   struct VarCache {
     uint32_t token = 0;
+    uint64_t generation = ~uint64_t{0};   // never a store's: the first refresh looks up
     const SimVars::Entry* entry = nullptr;
-    std::size_t store_size = 0;           // the store's size when `entry` was looked up
-    uint64_t generation = 0;              // and its generation (SimVars::operator=)
   };
   struct Axes {
     double value[3] = {0, 0, 0};          // what each axis took last (an axis with no source
@@ -99,6 +98,10 @@ struct Gauge::Impl {
     VarCache var[3];                      // per variable of the element (a String has three)
   };
   std::vector<Axes> axes;                 // per element
+  std::vector<uint32_t> live;             // tree indices of the elements that are no picture
+  // The pictures' Drawn show them unfailed, as the init step mapped them: the update step
+  // leaves them alone (see update_elements in elements.cpp).
+  bool pictures_current = true;
   // The update step computes into `frame`; the draw step publishes it into `drawn` field by
   // field, in place, so that a caller's reference to a Drawn stays good and no text is copied
   // but a String's (see publish in elements.cpp).
@@ -154,7 +157,6 @@ struct Access {
     auto it = v.values_.find(token);
     return it == v.values_.end() ? nullptr : &it->second;
   }
-  static std::size_t size(const SimVars& v) { return v.values_.size(); }
   static uint64_t generation(const SimVars& v) { return v.generation_; }
 };
 

@@ -267,7 +267,7 @@ class SimVars {
  public:
   SimVars() = default;
   SimVars(const SimVars&) = default;
-  // Replacing the whole store tells the host's lookups to start afresh.
+  // Replacing the whole store, like adding a token, tells the host's lookups to start afresh.
   SimVars& operator=(const SimVars& other) {
     values_ = other.values_;
     ++generation_;
@@ -290,7 +290,8 @@ class SimVars {
   friend class PanelHost;
   friend struct detail::Access;
   std::unordered_map<uint32_t, Entry> values_;  // entries never move once made
-  uint64_t generation_ = 0;                      // bumped when the whole store is replaced
+  // Bumped whenever a lookup may find something else: a token added, the whole store replaced.
+  uint64_t generation_ = 0;
 };
 
 // ================================================================================================

@@ -173,13 +173,10 @@ uint32_t read_var(PanelHost::Impl& host, SimVar& var) {
 }
 
 const SimVars::Entry* read_var(PanelHost::Impl& host, SimVar& var, Gauge::Impl::VarCache& cache) {
-  const std::size_t store_size = Access::size(host.vars);
   const uint64_t generation = Access::generation(host.vars);
-  if (cache.token != var.token || cache.generation != generation ||
-      (cache.entry == nullptr && cache.store_size != store_size)) {
+  if (cache.token != var.token || cache.generation != generation) {
     cache.token = var.token;
     cache.entry = Access::find(host.vars, var.token);
-    cache.store_size = store_size;
     cache.generation = generation;
   }
   std::memcpy(&var.previous, &var.value, sizeof var.previous);

@@ -12,7 +12,7 @@ void SimVars::set(uint32_t token, double value) {
   Entry entry{};
   entry.value.real = value;
   entry.integer = false;
-  values_[token] = entry;
+  if (values_.insert_or_assign(token, entry).second) ++generation_;
 }
 
 void SimVars::set_int(uint32_t token, int32_t value) {
@@ -21,7 +21,7 @@ void SimVars::set_int(uint32_t token, int32_t value) {
   std::memset(&entry.value, 0, sizeof entry.value);
   entry.value.integer = value;
   entry.integer = true;
-  values_[token] = entry;
+  if (values_.insert_or_assign(token, entry).second) ++generation_;
 }
 
 double SimVars::get(uint32_t token) const {

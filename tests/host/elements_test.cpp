@@ -291,6 +291,7 @@ TEST_F(HostTest, FailureActionsWhileTheirKeyIsActive) {
       {"strip parks at its range start", FAIL_STRIP_PARK, KINDS_STRIP, true,
        &host::Drawn::value_x, 360},
       {"sprite parks unturned", FAIL_SPRITE_PARK, KINDS_SPRITE, true, &host::Drawn::angle_deg, 0},
+      {"picture hidden", FAIL_CAP_HIDE, KINDS_CAP, false, nullptr, 0},
   };
   host::Gauge& kinds = panel.install(fixture, "Kinds");
   panel.vars().set(TOKEN_NEEDLE, 15);
