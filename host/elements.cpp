@@ -390,34 +390,50 @@ void update_elements(PanelHost::Impl& host, Gauge::Impl& g, Drawn* out) {
   }
 }
 
-// Copies what an update changes from the frame into the published Drawn. The element, kind,
-// depth and font are the same in both from rest_frame on, and so is every field that the
-// element's kind does not set (map_element); the text changes only in a String.
-// Copying field by field keeps the String buffers of both and copies no other text.
-void publish(Drawn& to, const Drawn& from) {
+// Copies what an update changes from the frame into the published Drawn: the fields the
+// element's kind maps (map_element). The element, kind, depth and font are the same in both
+// from rest_frame on, and so is every field that the element's kind does not set; the text
+// changes only in a String. Copying field by field keeps the String buffers of both and copies
+// no other text.
+ORVIK_INLINE void publish(Drawn& to, const Drawn& from) {
   static_assert(sizeof(Drawn) == (sizeof(void*) == 8 ? 200 : 176),
                 "Drawn has changed: publish every field an update may change");
   to.visible = from.visible;
   to.bitmap = from.bitmap;
   to.x = from.x;
   to.y = from.y;
-  if (from.kind == ELEMENT_STATIC) return;  // nothing else of a picture changes
-  to.value_x = from.value_x;
-  to.value_y = from.value_y;
-  to.value_angle = from.value_angle;
-  to.angle_deg = from.angle_deg;
-  to.dx = from.dx;
-  to.dy = from.dy;
-  to.strip_x = from.strip_x;
-  to.strip_y = from.strip_y;
-  to.texture_scale_x = from.texture_scale_x;
-  to.texture_scale_y = from.texture_scale_y;
-  to.box_w = from.box_w;
-  to.box_h = from.box_h;
-  to.text_colour = from.text_colour;
-  to.background_colour = from.background_colour;
-  to.text_format = from.text_format;
-  if (from.kind == ELEMENT_STRING) to.text = from.text;
+  switch (from.element->kind) {
+    case ELEMENT_STATIC:
+      return;
+    case ELEMENT_NEEDLE:
+      to.value_x = from.value_x;
+      to.angle_deg = from.angle_deg;
+      return;
+    case ELEMENT_ICON:
+      to.value_x = from.value_x;
+      return;
+    case ELEMENT_STRING:
+      to.value_x = from.value_x;
+      to.box_w = from.box_w;
+      to.box_h = from.box_h;
+      to.text_colour = from.text_colour;
+      to.background_colour = from.background_colour;
+      to.text_format = from.text_format;
+      to.text = from.text;
+      return;
+    default:  // Slider, Moving, Sprite
+      to.value_x = from.value_x;
+      to.value_y = from.value_y;
+      to.value_angle = from.value_angle;
+      to.angle_deg = from.angle_deg;
+      to.dx = from.dx;
+      to.dy = from.dy;
+      to.strip_x = from.strip_x;
+      to.strip_y = from.strip_y;
+      to.texture_scale_x = from.texture_scale_x;
+      to.texture_scale_y = from.texture_scale_y;
+      return;
+  }
 }
 
 // Every step records itself and refuses re-entry from inside itself.
@@ -528,7 +544,7 @@ uint32_t step_draw(Gauge::Impl& g) {
   Stepping s(g, SLOT_ELEMENTS_DRAW, 0);
   if (g.latest == Gauge::Impl::Latest::drawn) {
     // Nothing newer in the frame: the published list is the latest update's already.
-  } else if (g.drawn.size() != g.frame.size()) {
+  } else if (g.drawn.empty()) {
     g.drawn = g.frame;  // after a kill step
   } else {
     Drawn* to = g.drawn.data();
@@ -543,8 +559,7 @@ uint32_t step_draw(Gauge::Impl& g) {
 void step_update_draw(PanelHost::Impl& host, Gauge::Impl& g) {
   // The published list must hold the last draw step's values for a frozen element to keep;
   // after a kill step, or an update step whose draw has not come, it does not.
-  if (g.latest == Gauge::Impl::Latest::frame || g.pending_update ||
-      g.drawn.size() != g.frame.size()) {
+  if (g.latest == Gauge::Impl::Latest::frame || g.pending_update || g.drawn.empty()) {
     step_update(host, g);
     step_draw(g);
     return;

@@ -178,6 +178,7 @@ void copy_gauge(Gauge::Impl& g, const GaugeHeader& original) {
   // The lists below keep their buffers when cleared, so a taken-over instance refills them in
   // place; element storage, children arrays and String buffers are reused by index.
   g.top.clear();
+  g.first = nullptr;
   g.elements.clear();
   g.depth.clear();
   g.mouse.clear();
@@ -193,6 +194,7 @@ void copy_gauge(Gauge::Impl& g, const GaugeHeader& original) {
   if (g.top.empty()) copier.fail("element list is empty (a gauge has its background element)");
   g.top.push_back(nullptr);
   g.header.elements = g.top.data();
+  g.first = g.top[0];
 
   copier.copy_mouse(original.mouse);
   g.header.mouse = g.mouse.data();

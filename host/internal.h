@@ -66,6 +66,7 @@ struct Gauge::Impl {
   uint64_t* callbacks = nullptr;          // the module's count of callbacks called
   const GaugeHeader* original = nullptr;  // the module's header
   const GaugeElement* module_first = nullptr;  // the first entry of its element list
+  const GaugeElement* first = nullptr;    // and of the copy's (the services find it by this)
   uint32_t id = 0;
   std::string name;
   std::optional<std::string> parameters;

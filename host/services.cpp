@@ -17,18 +17,16 @@ PanelHost::Impl* g_active = nullptr;
 // Which installed instance an element service is for; see panel_host.h, "Version 700".
 Gauge::Impl* instance_for(PanelHost::Impl& host, const GaugeElement* first) {
   if (first == nullptr) return nullptr;
-  auto first_of_copy = [](const Gauge::Impl& g) { return g.top.empty() ? nullptr : g.top[0]; };
-  auto first_of_module = [](const Gauge::Impl& g) { return g.module_first; };
   if (host.calling != nullptr) {
     Gauge::Impl& g = *host.calling;
-    return first == first_of_copy(g) || first == first_of_module(g) ? &g : nullptr;
+    return first == g.first || first == g.module_first ? &g : nullptr;
   }
   Gauge::Impl* by_module = nullptr;
   int module_matches = 0;
   for (Gauge::Impl* running : host.running) {
     Gauge::Impl& g = *running;
-    if (first == first_of_copy(g)) return &g;
-    if (first == first_of_module(g)) {
+    if (first == g.first) return &g;
+    if (first == g.module_first) {
       by_module = &g;
       ++module_matches;
     }
