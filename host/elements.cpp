@@ -379,7 +379,7 @@ ORVIK_INLINE void update_live(PanelHost::Impl& host, Gauge::Impl& g, std::size_t
 // after installing: while no failure is active it keeps the Drawn it was given, and the step
 // visits only the elements that have values. A failure made active from inside the step (an
 // event model's doing) sends the rest of the tree through the full walk.
-void update_elements(PanelHost::Impl& host, Gauge::Impl& g, Drawn* out) {
+ORVIK_INLINE void update_elements(PanelHost::Impl& host, Gauge::Impl& g, Drawn* out) {
   if (!g.pictures_current || !host.failures.empty()) [[unlikely]] {
     return update_from(host, g, 0, out);
   }
@@ -556,20 +556,50 @@ uint32_t step_draw(Gauge::Impl& g) {
   return 1;
 }
 
-void step_update_draw(PanelHost::Impl& host, Gauge::Impl& g) {
-  // The published list must hold the last draw step's values for a frozen element to keep;
-  // after a kill step, or an update step whose draw has not come, it does not.
-  if (g.latest == Gauge::Impl::Latest::frame || g.pending_update || g.drawn.empty()) {
-    step_update(host, g);
-    step_draw(g);
-    return;
+void update_gauges(PanelHost::Impl& host) {
+  for (Gauge::Impl* running : host.running) {
+    Gauge::Impl& g = *running;
+    if (!g.attached) [[unlikely]] {
+      g.attached = true;
+      notify(g, NOTIFY_ATTACH, 0);
+    }
+    // NOTIFY_UPDATE first, so that the elements show what the gauge's own update logic
+    // computed in the same update.
+    notify(g, NOTIFY_UPDATE, 0);
+    const GaugeHeader& h = g.header;
+    if (h.version == 700 && (h.update != nullptr || h.draw != nullptr)) {
+      // The gauge's own update and draw routines, each calling back into the element
+      // services for this instance; a missing one is the host's own step.
+      Gauge::Impl* outer = host.calling;
+      host.calling = &g;
+      if (h.update != nullptr) {
+        h.update();
+      } else {
+        step_update(host, g);
+      }
+      if (h.draw != nullptr) {
+        h.draw();
+      } else {
+        step_draw(g);
+      }
+      host.calling = outer;
+    } else if (g.latest == Gauge::Impl::Latest::frame || g.pending_update || g.drawn.empty())
+        [[unlikely]] {
+      // The published list must hold the last draw step's values for a frozen element to
+      // keep; after a kill step, or an update step whose draw has not come, it does not.
+      step_update(host, g);
+      step_draw(g);
+    } else {
+      // The host's own update and draw steps back to back, computed straight into the
+      // published list, and counted as one pair, recorded when the steps are next read or
+      // added to.
+      g.stepping = true;
+      update_elements(host, g, g.drawn.data());
+      g.latest = Gauge::Impl::Latest::drawn;
+      g.stepping = false;
+      ++g.pending_pairs;
+    }
   }
-  // Both steps are counted as one pair, recorded when the steps are next read or added to.
-  g.stepping = true;
-  update_elements(host, g, g.drawn.data());
-  g.latest = Gauge::Impl::Latest::drawn;
-  g.stepping = false;
-  ++g.pending_pairs;
 }
 
 void flush_steps(Gauge::Impl& g) {

@@ -110,8 +110,8 @@ struct Gauge::Impl {
   std::vector<Drawn> drawn;
   // Which of the two holds what the latest update step computed. The host's own update of a
   // gauge that has no routines runs the update and draw steps back to back, so it computes
-  // straight into `drawn` and skips the copy (see step_update_draw); `frame` then lags until a
-  // step that works on it alone brings it up to date.
+  // straight into `drawn` and skips the copy (see update_gauges in elements.cpp); `frame`
+  // then lags until a step that works on it alone brings it up to date.
   enum class Latest : uint8_t { both, frame, drawn };
   Latest latest = Latest::both;
   RecentLog<ElementStep> steps{PanelHost::DEFAULT_STEP_CAPACITY};
@@ -161,6 +161,13 @@ struct Access {
   static uint64_t generation(const SimVars& v) { return v.generation_; }
 };
 
+// A notification to the gauge's callback, counted as a callback called.
+inline void notify(Gauge::Impl& g, uint32_t code, uintptr_t extra) {
+  if (g.header.callback == nullptr) return;
+  ++*g.callbacks;
+  g.header.callback(&g.header, code, extra);
+}
+
 // ------------------------------------------------------------------------------------------------
 // services.cpp
 // ------------------------------------------------------------------------------------------------
@@ -197,9 +204,10 @@ uint32_t step_init(Gauge::Impl& g);                     // every element at rest
 uint32_t step_update(PanelHost::Impl& host, Gauge::Impl& g);
 uint32_t step_generate(Gauge::Impl& g, uint32_t arg);
 uint32_t step_draw(Gauge::Impl& g);                     // publishes the frame
-// The update and draw steps back to back, as the host runs them for a gauge without routines:
-// the same steps recorded and the same Drawn published, without computing into the frame first.
-void step_update_draw(PanelHost::Impl& host, Gauge::Impl& g);
+// One panel update of every running gauge, in install order: NOTIFY_ATTACH (first update
+// only), NOTIFY_UPDATE, then the element steps update and draw, through a version-700 gauge's
+// routines when it has them.
+void update_gauges(PanelHost::Impl& host);
 // Writes the counted update-and-draw pairs into g.steps, before anything reads or adds to them.
 void flush_steps(Gauge::Impl& g);
 uint32_t step_kill(Gauge::Impl& g);                     // nothing drawn any more

@@ -78,11 +78,7 @@ struct ModuleCall {
   }
 };
 
-void notify(Gauge::Impl& g, uint32_t code, uintptr_t extra) {
-  if (g.header.callback == nullptr) return;
-  ++*g.callbacks;
-  g.header.callback(&g.header, code, extra);
-}
+using detail::notify;
 
 // Runs one element step: through a version-700 gauge's routine when it has one, else itself.
 void run_step(PanelHost::Impl& host, Gauge::Impl& g, uint32_t service, uint32_t arg = 0) {
@@ -434,34 +430,7 @@ void PanelHost::update(int count) {
   for (int n = 0; n < count; ++n) {
     ModuleCall call(*impl_, "update");
     if (impl_->update_model) impl_->update_model();
-    for (Gauge::Impl* running : impl_->running) {
-      Gauge::Impl& g = *running;
-      if (!g.attached) {
-        g.attached = true;
-        notify(g, NOTIFY_ATTACH, 0);
-      }
-      notify(g, NOTIFY_UPDATE, 0);
-      const GaugeHeader& h = g.header;
-      if (h.version == 700 && (h.update != nullptr || h.draw != nullptr)) {
-        // The gauge's own update and draw routines, each calling back into the element
-        // services for this instance; a missing one is the host's own step.
-        Gauge::Impl* outer = impl_->calling;
-        impl_->calling = &g;
-        if (h.update != nullptr) {
-          h.update();
-        } else {
-          detail::step_update(*impl_, g);
-        }
-        if (h.draw != nullptr) {
-          h.draw();
-        } else {
-          detail::step_draw(g);
-        }
-        impl_->calling = outer;
-      } else {
-        detail::step_update_draw(*impl_, g);  // the host's own steps, back to back
-      }
-    }
+    detail::update_gauges(*impl_);
     ++impl_->updates;
 
     // Platform hook — the sound clock. The host advances the platform's sound clock by one
