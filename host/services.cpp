@@ -14,13 +14,10 @@ namespace {
 
 PanelHost::Impl* g_active = nullptr;
 
-// Which installed instance an element service is for; see panel_host.h, "Version 700".
-Gauge::Impl* instance_for(PanelHost::Impl& host, const GaugeElement* first) {
-  if (first == nullptr) return nullptr;
-  if (host.calling != nullptr) {
-    Gauge::Impl& g = *host.calling;
-    return first == g.first || first == g.module_first ? &g : nullptr;
-  }
+// Which installed instance an element service is for, outside a routine; see panel_host.h,
+// "Version 700".
+[[gnu::noinline]] Gauge::Impl* instance_by_element(PanelHost::Impl& host,
+                                                   const GaugeElement* first) {
   Gauge::Impl* by_module = nullptr;
   int module_matches = 0;
   for (Gauge::Impl* running : host.running) {
@@ -32,6 +29,16 @@ Gauge::Impl* instance_for(PanelHost::Impl& host, const GaugeElement* first) {
     }
   }
   return module_matches == 1 ? by_module : nullptr;
+}
+
+// Which installed instance an element service is for: while a routine runs, only its own.
+inline Gauge::Impl* instance_for(PanelHost::Impl& host, const GaugeElement* first) {
+  if (first == nullptr) return nullptr;
+  if (host.calling != nullptr) [[likely]] {
+    Gauge::Impl& g = *host.calling;
+    return first == g.first || first == g.module_first ? &g : nullptr;
+  }
+  return instance_by_element(host, first);
 }
 
 template <typename Step>
