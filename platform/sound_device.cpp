@@ -109,6 +109,15 @@ std::map<uint32_t, Buffer>& buffers() {
   return *made;
 }
 
+// How many buffers are playing: the mixer skips its work at once when none is and there is no
+// sink. Every change of a buffer's `playing` goes through set_playing.
+std::size_t playing_buffers = 0;
+
+void set_playing(Buffer& b, bool playing) {
+  if (b.playing != playing) playing ? ++playing_buffers : --playing_buffers;
+  b.playing = playing;
+}
+
 uint64_t clock_frames = 0;    // output frames mixed so far
 uint64_t current_update = 1;  // the host's update running or coming next
 
@@ -478,7 +487,7 @@ void mix_buffer(Buffer& b, uint32_t count) {
       b.phase %= end;
       continue;
     }
-    b.playing = false;
+    set_playing(b, false);
     b.phase = 0;
     trace_add({current_update,
                static_cast<double>(clock_frames + i + 1) / AUDIO_OUTPUT_RATE_HZ,
@@ -496,9 +505,7 @@ void mix_buffer(Buffer& b, uint32_t count) {
 // Mixes the next `frames` output frames into the sink and moves the clock on.
 void mix(uint64_t frames) {
   // Nothing playing and nowhere to write: time passes and nothing else happens.
-  if (output().kind == SinkKind::none &&
-      std::none_of(buffers().begin(), buffers().end(),
-                   [](const auto& entry) { return entry.second.playing; })) {
+  if (output().kind == SinkKind::none && playing_buffers == 0) {
     clock_frames += frames;
     return;
   }
@@ -527,6 +534,7 @@ void mix(uint64_t frames) {
 void release_buffer(Buffer& b, const char* why) {
   trace(TRACE_BUFFER_RELEASE, b, 0, why);
   const uint32_t serial = b.serial;
+  set_playing(b, false);
   buffers().erase(serial);
 }
 
@@ -755,7 +763,7 @@ int32_t audio_buffer_play(AudioBuffer* buffer, uint32_t flags) {
     return fail(AUDIO_ERR_INVALID, *b,
                 "audio_buffer_play: " + buffer_text(b->serial) + ": unknown play flags " +
                     std::to_string(flags));
-  b->playing = true;
+  set_playing(*b, true);
   b->looping = (flags & AUDIO_PLAY_LOOPING) != 0;
   trace(TRACE_PLAY, *b, flags);
   return AUDIO_OK;
@@ -764,7 +772,7 @@ int32_t audio_buffer_play(AudioBuffer* buffer, uint32_t flags) {
 int32_t audio_buffer_stop(AudioBuffer* buffer) {
   Buffer* b = find_buffer(buffer);
   if (b == nullptr) return fail(AUDIO_ERR_INVALID, "audio_buffer_stop: no such buffer");
-  b->playing = false;
+  set_playing(*b, false);
   trace(TRACE_STOP, *b, 0);
   return AUDIO_OK;
 }
