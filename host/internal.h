@@ -62,28 +62,6 @@ union ElementCopy {
 };
 
 struct Gauge::Impl {
-  Module* module = nullptr;
-  uint64_t* callbacks = nullptr;          // the module's count of callbacks called
-  const GaugeHeader* original = nullptr;  // the module's header
-  const GaugeElement* module_first = nullptr;  // the first entry of its element list
-  const GaugeElement* first = nullptr;    // and of the copy's (the services find it by this)
-  uint32_t id = 0;
-  std::string name;
-  std::optional<std::string> parameters;
-  std::unique_ptr<char[]> parameter_text;  // what the header's parameter word points at
-  std::size_t parameter_bytes = 0;         // its size
-  std::string where;                      // "<file>: gauge \"<name>\"" for messages
-
-  GaugeHeader header{};                   // the instance's copy
-  std::vector<std::unique_ptr<ElementCopy>> storage;
-  std::vector<GaugeElement*> top;         // copy of the header's element list, 0-ended
-  std::vector<std::vector<GaugeElement*>> child_lists;  // copies of children arrays, 0-ended
-  std::vector<GaugeElement*> elements;    // tree order
-  std::vector<int> depth;                 // per element
-  std::vector<std::unique_ptr<char[]>> text;  // per element: a String's buffer, else null
-  std::vector<uint32_t> text_bytes;       // per element: the size of that buffer
-  std::vector<MouseRect> mouse;           // copy, with its end-of-list row
-
   // Where one of an element's variables was last found in the store, so that the update step
   // does not look the token up again at every update. Entries of the store never move, so the
   // pointer stays good while the record keeps the token and the store its generation (which a
@@ -98,33 +76,56 @@ struct Gauge::Impl {
                                           // keeps its value)
     VarCache var[3];                      // per variable of the element (a String has three)
   };
-  std::vector<Axes> axes;                 // per element
-  std::vector<uint32_t> live;             // tree indices of the elements that are no picture
+  // Which of `frame` and `drawn` holds what the latest update step computed. The host's own
+  // update of a gauge that has no routines runs the update and draw steps back to back, so it
+  // computes straight into `drawn` and skips the copy (see update_gauges in elements.cpp);
+  // `frame` then lags until a step that works on it alone brings it up to date.
+  enum class Latest : uint8_t { both, frame, drawn };
+
+  // What every update reads comes first, so that it shares a few cache lines.
+  uint64_t* callbacks = nullptr;          // the module's count of callbacks called
+  Latest latest = Latest::both;
+  bool attached = false;                  // NOTIFY_ATTACH delivered
+  bool stepping = false;                  // inside an element step (no re-entry)
   // The pictures' Drawn show them unfailed, as the init step mapped them: the update step
   // leaves them alone (see update_elements in elements.cpp).
   bool pictures_current = true;
+  // An update step whose draw step has not come, and update-and-draw pairs not yet written
+  // into `steps`: the host counts the pairs at every update and writes them when anything
+  // reads the steps or adds another kind (flush_steps), so that a long run records its steps
+  // for a count's cost.
+  bool pending_update = false;
+  bool removed = false;
+  uint64_t pending_pairs = 0;
+  std::vector<GaugeElement*> elements;    // tree order
+  std::vector<uint32_t> live;             // tree indices of the elements that are no picture
+  std::vector<Axes> axes;                 // per element
   // The update step computes into `frame`; the draw step publishes it into `drawn` field by
   // field, in place, so that a caller's reference to a Drawn stays good and no text is copied
   // but a String's (see publish in elements.cpp).
   std::vector<Drawn> frame;
   std::vector<Drawn> drawn;
-  // Which of the two holds what the latest update step computed. The host's own update of a
-  // gauge that has no routines runs the update and draw steps back to back, so it computes
-  // straight into `drawn` and skips the copy (see update_gauges in elements.cpp); `frame`
-  // then lags until a step that works on it alone brings it up to date.
-  enum class Latest : uint8_t { both, frame, drawn };
-  Latest latest = Latest::both;
-  RecentLog<ElementStep> steps{PanelHost::DEFAULT_STEP_CAPACITY};
-  // Update-and-draw pairs not yet written into `steps`, and an update step after them whose
-  // draw step has not come: the host counts the pairs at every update and writes them when
-  // anything reads the steps or adds another kind (flush_steps), so that a long run records
-  // its steps for a count's cost.
-  uint64_t pending_pairs = 0;
-  bool pending_update = false;
+  GaugeHeader header{};                   // the instance's copy
 
-  bool attached = false;                  // NOTIFY_ATTACH delivered
-  bool removed = false;
-  bool stepping = false;                  // inside an element step (no re-entry)
+  Module* module = nullptr;
+  const GaugeHeader* original = nullptr;  // the module's header
+  const GaugeElement* module_first = nullptr;  // the first entry of its element list
+  const GaugeElement* first = nullptr;    // and of the copy's (the services find it by this)
+  uint32_t id = 0;
+  std::string name;
+  std::optional<std::string> parameters;
+  std::unique_ptr<char[]> parameter_text;  // what the header's parameter word points at
+  std::size_t parameter_bytes = 0;         // its size
+  std::string where;                      // "<file>: gauge \"<name>\"" for messages
+
+  std::vector<std::unique_ptr<ElementCopy>> storage;
+  std::vector<GaugeElement*> top;         // copy of the header's element list, 0-ended
+  std::vector<std::vector<GaugeElement*>> child_lists;  // copies of children arrays, 0-ended
+  std::vector<int> depth;                 // per element
+  std::vector<std::unique_ptr<char[]>> text;  // per element: a String's buffer, else null
+  std::vector<uint32_t> text_bytes;       // per element: the size of that buffer
+  std::vector<MouseRect> mouse;           // copy, with its end-of-list row
+  RecentLog<ElementStep> steps{PanelHost::DEFAULT_STEP_CAPACITY};
 };
 
 struct PanelHost::Impl {
