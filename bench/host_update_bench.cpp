@@ -108,7 +108,7 @@ std::vector<Call> collect_calls(host::PanelHost& panel) {
 int main(int argc, char** argv) {
   fs::path plugin_dir = ORVIK_PLUGIN_DIR;
   // Our own option first; the rest goes to Google Benchmark.
-  std::vector<char*> args = {argv[0]};
+  std::vector<char*> args = timing_arguments(argv[0]);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--plugins") == 0 && i + 1 < argc) {
       plugin_dir = argv[++i];

@@ -69,7 +69,7 @@ BENCHMARK(UnchangedFrame);
 int main(int argc, char** argv) {
   fs::path plugins = ORVIK_PLUGIN_DIR;
   fs::path panel_file = ORVIK_DEFAULT_PANEL;
-  std::vector<char*> args = {argv[0]};
+  std::vector<char*> args = timing_arguments(argv[0]);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--plugins") == 0 && i + 1 < argc) plugins = argv[++i];
     else if (std::strcmp(argv[i], "--panel") == 0 && i + 1 < argc) panel_file = argv[++i];

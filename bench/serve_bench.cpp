@@ -85,7 +85,7 @@ int click_to_visible_frames(serve::PanelSession& s, uint32_t altimeter) {
 int main(int argc, char** argv) {
   fs::path plugin_dir = ORVIK_PLUGIN_DIR;
   fs::path panel_file = ORVIK_PANEL_FILE;
-  std::vector<char*> args = {argv[0]};
+  std::vector<char*> args = timing_arguments(argv[0]);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--plugins") == 0 && i + 1 < argc) {
       plugin_dir = argv[++i];

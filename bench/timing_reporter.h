@@ -1,14 +1,20 @@
 // timing_reporter.h — the console reporter the benchmarks print their ratios from: Google
 // Benchmark's own table, plus the real time per iteration of each benchmark, by name.
+//
+// A shared machine's speed drifts by tens of per cent within seconds, so a ratio of two single
+// runs says little. The benchmarks therefore run several repetitions of each benchmark in a
+// random interleaved order (timing_arguments), and ns() gives the median of a benchmark's
+// repetitions: both sides of a ratio are then taken across the same stretch of time.
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 class TimingReporter : public benchmark::ConsoleReporter {
@@ -16,24 +22,40 @@ class TimingReporter : public benchmark::ConsoleReporter {
   // Colours only on a terminal, as Google Benchmark's own console reporter does.
   TimingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
 
+  // Keeps every repetition's time; shows a single run, or a repeated benchmark's aggregates
+  // (mean, median, spread), not each repetition.
   void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
+    std::vector<Run> shown;
     for (const Run& run : runs) {
+      const bool repetition = run.run_type == Run::RT_Iteration && run.repetitions > 1;
+      if (!repetition) shown.push_back(run);
       if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      times_.emplace_back(run.benchmark_name(),
-                          run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations));
+      times_[run.run_name.function_name].push_back(
+          run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations));
     }
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
   }
 
-  // Nanoseconds per iteration of the last benchmark run whose name starts with `name`; 0 when
-  // none ran (filtered out, or the run failed).
+  // Median nanoseconds per iteration over the repetitions of the benchmark named `name`; 0
+  // when none ran (filtered out, or the run failed).
   double ns(std::string_view name) const {
-    double found = 0;
-    for (const auto& [run_name, ns] : times_)
-      if (std::string_view(run_name).starts_with(name)) found = ns;
-    return found;
+    auto found = times_.find(std::string(name));
+    if (found == times_.end() || found->second.empty()) return 0;
+    std::vector<double> sorted = found->second;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
   }
 
  private:
-  std::vector<std::pair<std::string, double>> times_;
+  std::map<std::string, std::vector<double>, std::less<>> times_;
 };
+
+// The benchmark's command line with the repetitions and their interleaving in front of what
+// the caller gave: a caller's own --benchmark_repetitions or interleaving setting, coming
+// later, wins.
+inline std::vector<char*> timing_arguments(char* program) {
+  static char repetitions[] = "--benchmark_repetitions=9";
+  static char interleaved[] = "--benchmark_enable_random_interleaving=true";
+  return {program, repetitions, interleaved};
+}

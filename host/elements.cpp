@@ -33,12 +33,12 @@ double value_of(const SimVars::Entry* entry, const SimVar& var) {
 }
 
 // The values a parked element shows (failure actions 1 and 3).
-void first_values(const GaugeElement* e, double v[3]) {
+void first_values(const GaugeElement* e, uint32_t kind, double v[3]) {
   v[0] = v[1] = v[2] = 0.0;
-  if (e->kind == ELEMENT_NEEDLE) {
+  if (kind == ELEMENT_NEEDLE) {
     auto* n = reinterpret_cast<const NeedleElement*>(e);
     if (n->calibration != nullptr && n->point_count > 0) v[0] = n->calibration[0].value;
-  } else if (e->kind == ELEMENT_MOVING) {
+  } else if (kind == ELEMENT_MOVING) {
     auto* m = reinterpret_cast<const MovingElement*>(e);
     v[0] = m->x_start;
     v[1] = m->y_start;
@@ -146,9 +146,10 @@ ORVIK_INLINE void map_icon(const IconElement* i, const double v[3], Drawn& d) {
     d.visible = false;
     return;
   }
-  const double whole = std::floor(v[0]);
-  const uint32_t k = whole >= i->bitmap_count ? i->bitmap_count - 1
-                                              : static_cast<uint32_t>(whole);
+  // From 0 up, truncating takes the whole part, and the value reaches the count just when its
+  // whole part does.
+  const uint32_t k = v[0] >= i->bitmap_count ? i->bitmap_count - 1
+                                             : static_cast<uint32_t>(v[0]);
   d.bitmap = i->head.bitmap + static_cast<int32_t>(k);
 }
 
@@ -177,7 +178,7 @@ ORVIK_INLINE void map_sprite(const SpriteElement* s, const double v[3], Drawn& d
 }
 
 void map_element(const GaugeElement* e, const double v[3], Drawn& d) {
-  switch (e->kind) {
+  switch (d.kind) {
     case ELEMENT_NEEDLE: map_needle(reinterpret_cast<const NeedleElement*>(e), v, d); break;
     case ELEMENT_STRING: map_string(reinterpret_cast<const StringElement*>(e), d); break;
     case ELEMENT_SLIDER: map_slider(reinterpret_cast<const SliderElement*>(e), v, d); break;
@@ -292,7 +293,7 @@ ORVIK_INLINE void update_text(Gauge::Impl& g, StringElement* s, std::size_t inde
   const int64_t action = failure_action(host, e);
   if (action == FAILURE_FREEZE) return;
   Gauge::Impl::Axes& kept = g.axes[index];
-  switch (e->kind) {
+  switch (d.kind) {
     case ELEMENT_NEEDLE: take_needle(host, g, reinterpret_cast<NeedleElement*>(e), kept); break;
     case ELEMENT_ICON: take_icon(host, g, reinterpret_cast<IconElement*>(e), kept); break;
     case ELEMENT_SLIDER: take_slider(host, g, reinterpret_cast<SliderElement*>(e), kept); break;
@@ -304,12 +305,12 @@ ORVIK_INLINE void update_text(Gauge::Impl& g, StringElement* s, std::size_t inde
   const bool parked = action == FAILURE_FIRST_VALUE || action == FAILURE_FIRST_PICTURE;
   if (parked) {
     double shown[3];
-    first_values(e, shown);
+    first_values(e, d.kind, shown);
     map_element(e, shown, d);
   } else {
     map_element(e, kept.value, d);
   }
-  if (e->kind == ELEMENT_STRING) {
+  if (d.kind == ELEMENT_STRING) {
     update_text(g, reinterpret_cast<StringElement*>(e), index, d, parked);
   }
   if (action == FAILURE_HIDE) d.visible = false;
@@ -319,7 +320,7 @@ ORVIK_INLINE void update_text(Gauge::Impl& g, StringElement* s, std::size_t inde
 ORVIK_INLINE void update_live(PanelHost::Impl& host, Gauge::Impl& g, std::size_t i,
                               GaugeElement* e, Drawn& d) {
   Gauge::Impl::Axes& kept = g.axes[i];
-  switch (e->kind) {
+  switch (d.kind) {
     case ELEMENT_NEEDLE: {
       auto* n = reinterpret_cast<NeedleElement*>(e);
       take_needle(host, g, n, kept);
@@ -351,8 +352,10 @@ ORVIK_INLINE void update_live(PanelHost::Impl& host, Gauge::Impl& g, std::size_t
       map_string(s, d);
       return update_text(g, s, i, d, false);
     }
-    default:
+    case ELEMENT_STATIC:
       return map_common(e, d);  // a picture
+    default:
+      __builtin_unreachable();  // the kinds the copy was checked for (instance.cpp)
   }
 }
 
@@ -402,7 +405,7 @@ ORVIK_INLINE void publish(Drawn& to, const Drawn& from) {
   to.bitmap = from.bitmap;
   to.x = from.x;
   to.y = from.y;
-  switch (from.element->kind) {
+  switch (from.kind) {
     case ELEMENT_STATIC:
       return;
     case ELEMENT_NEEDLE:
