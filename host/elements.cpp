@@ -286,21 +286,29 @@ ORVIK_INLINE void update_text(Gauge::Impl& g, StringElement* s, std::size_t inde
 
 // The update step for an element whose failure list binds a key while some failure is active:
 // the first binding whose key is active decides what it shows (panel_host.h, "Failure
-// actions"). Out of line: the panel's usual update has no active failure.
+// actions"). `own` is the element's values, null for a picture. Out of line: the panel's
+// usual update has no active failure.
 [[gnu::noinline]] void update_failing(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index,
-                                      Drawn& d) {
+                                      Gauge::Impl::Live* own, Drawn& d) {
   GaugeElement* e = g.elements[index];
   const int64_t action = failure_action(host, e);
   if (action == FAILURE_FREEZE) return;
-  Gauge::Impl::Axes& kept = g.axes[index];
-  switch (d.kind) {
-    case ELEMENT_NEEDLE: take_needle(host, g, reinterpret_cast<NeedleElement*>(e), kept); break;
-    case ELEMENT_ICON: take_icon(host, g, reinterpret_cast<IconElement*>(e), kept); break;
-    case ELEMENT_SLIDER: take_slider(host, g, reinterpret_cast<SliderElement*>(e), kept); break;
-    case ELEMENT_MOVING: take_moving(host, g, reinterpret_cast<MovingElement*>(e), kept); break;
-    case ELEMENT_SPRITE: take_sprite(host, g, reinterpret_cast<SpriteElement*>(e), kept); break;
-    case ELEMENT_STRING: take_string_vars(host, reinterpret_cast<StringElement*>(e), kept); break;
-    default: break;  // a picture
+  static const double NO_VALUES[3] = {0, 0, 0};
+  const double* values = NO_VALUES;
+  if (own != nullptr) {
+    Gauge::Impl::Axes& kept = own->kept;
+    switch (d.kind) {
+      case ELEMENT_NEEDLE: take_needle(host, g, reinterpret_cast<NeedleElement*>(e), kept); break;
+      case ELEMENT_ICON: take_icon(host, g, reinterpret_cast<IconElement*>(e), kept); break;
+      case ELEMENT_SLIDER: take_slider(host, g, reinterpret_cast<SliderElement*>(e), kept); break;
+      case ELEMENT_MOVING: take_moving(host, g, reinterpret_cast<MovingElement*>(e), kept); break;
+      case ELEMENT_SPRITE: take_sprite(host, g, reinterpret_cast<SpriteElement*>(e), kept); break;
+      case ELEMENT_STRING:
+        take_string_vars(host, reinterpret_cast<StringElement*>(e), kept);
+        break;
+      default: break;
+    }
+    values = kept.value;
   }
   const bool parked = action == FAILURE_FIRST_VALUE || action == FAILURE_FIRST_PICTURE;
   if (parked) {
@@ -308,7 +316,7 @@ ORVIK_INLINE void update_text(Gauge::Impl& g, StringElement* s, std::size_t inde
     first_values(e, d.kind, shown);
     map_element(e, shown, d);
   } else {
-    map_element(e, kept.value, d);
+    map_element(e, values, d);
   }
   if (d.kind == ELEMENT_STRING) {
     update_text(g, reinterpret_cast<StringElement*>(e), index, d, parked);
@@ -317,9 +325,10 @@ ORVIK_INLINE void update_text(Gauge::Impl& g, StringElement* s, std::size_t inde
 }
 
 // The update step of one element that is not a picture, with no failure bound to it active.
-ORVIK_INLINE void update_live(PanelHost::Impl& host, Gauge::Impl& g, std::size_t i,
-                              GaugeElement* e, Drawn& d) {
-  Gauge::Impl::Axes& kept = g.axes[i];
+ORVIK_INLINE void update_live(PanelHost::Impl& host, Gauge::Impl& g, Gauge::Impl::Live& live,
+                              Drawn& d) {
+  GaugeElement* e = live.element;
+  Gauge::Impl::Axes& kept = live.kept;
   switch (d.kind) {
     case ELEMENT_NEEDLE: {
       auto* n = reinterpret_cast<NeedleElement*>(e);
@@ -350,26 +359,29 @@ ORVIK_INLINE void update_live(PanelHost::Impl& host, Gauge::Impl& g, std::size_t
       auto* s = reinterpret_cast<StringElement*>(e);
       take_string_vars(host, s, kept);
       map_string(s, d);
-      return update_text(g, s, i, d, false);
+      return update_text(g, s, live.index, d, false);
     }
-    case ELEMENT_STATIC:
-      return map_common(e, d);  // a picture
     default:
-      __builtin_unreachable();  // the kinds the copy was checked for (instance.cpp)
+      __builtin_unreachable();  // only pictures are not live (rest_frame)
   }
 }
 
-// The update step of the elements from tree index `first` on, pictures included, into `out`.
+// The update step of the elements from tree index `first` on, pictures included, into `out`;
+// `live` is the first of g.live at or after `first`.
 [[gnu::noinline]] void update_from(PanelHost::Impl& host, Gauge::Impl& g, std::size_t first,
-                                   Drawn* out) {
+                                   Gauge::Impl::Live* live, Drawn* out) {
   GaugeElement* const* elements = g.elements.data();
   const std::size_t count = g.elements.size();
   for (std::size_t i = first; i < count; ++i) {
     GaugeElement* e = elements[i];
+    Drawn& d = out[i];
+    Gauge::Impl::Live* own = d.kind != ELEMENT_STATIC ? live++ : nullptr;
     if (e->failures != nullptr && !host.failures.empty()) {
-      update_failing(host, g, i, out[i]);
+      update_failing(host, g, i, own, d);
+    } else if (own != nullptr) {
+      update_live(host, g, *own, d);
     } else {
-      update_live(host, g, i, e, out[i]);
+      map_common(e, d);
     }
   }
   // Pictures a failure may have parked or hidden are mapped afresh at the next update.
@@ -384,12 +396,11 @@ ORVIK_INLINE void update_live(PanelHost::Impl& host, Gauge::Impl& g, std::size_t
 // event model's doing) sends the rest of the tree through the full walk.
 ORVIK_INLINE void update_elements(PanelHost::Impl& host, Gauge::Impl& g, Drawn* out) {
   if (!g.pictures_current || !host.failures.empty()) [[unlikely]] {
-    return update_from(host, g, 0, out);
+    return update_from(host, g, 0, g.live.data(), out);
   }
-  GaugeElement* const* elements = g.elements.data();
-  for (const uint32_t i : g.live) {
-    if (!host.failures.empty()) [[unlikely]] return update_from(host, g, i, out);
-    update_live(host, g, i, elements[i], out[i]);
+  for (Gauge::Impl::Live& live : g.live) {
+    if (!host.failures.empty()) [[unlikely]] return update_from(host, g, live.index, &live, out);
+    update_live(host, g, live, out[live.index]);
   }
 }
 
@@ -500,11 +511,12 @@ void rest_frame(Gauge::Impl& g) {
       auto* s = reinterpret_cast<const StringElement*>(e);
       d.font.assign(s->font_face, strnlen(s->font_face, sizeof s->font_face));
     }
-    g.axes[i] = {};
   }
   g.live.clear();
   for (std::size_t i = 0; i < g.elements.size(); ++i) {
-    if (g.elements[i]->kind != ELEMENT_STATIC) g.live.push_back(static_cast<uint32_t>(i));
+    if (g.elements[i]->kind != ELEMENT_STATIC) {
+      g.live.push_back({.element = g.elements[i], .index = static_cast<uint32_t>(i), .kept = {}});
+    }
   }
   g.pictures_current = true;
   g.drawn = g.frame;

@@ -199,7 +199,6 @@ void copy_gauge(Gauge::Impl& g, const GaugeHeader& original) {
   copier.copy_mouse(original.mouse);
   g.header.mouse = g.mouse.data();
 
-  g.axes.assign(g.elements.size(), {});
   rest_frame(g);
 }
 

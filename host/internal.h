@@ -76,6 +76,12 @@ struct Gauge::Impl {
                                           // keeps its value)
     VarCache var[3];                      // per variable of the element (a String has three)
   };
+  // An element with values (every kind but a picture), as the update step walks it.
+  struct Live {
+    GaugeElement* element = nullptr;
+    uint32_t index = 0;                   // in tree order
+    Axes kept;
+  };
   // Which of `frame` and `drawn` holds what the latest update step computed. The host's own
   // update of a gauge that has no routines runs the update and draw steps back to back, so it
   // computes straight into `drawn` and skips the copy (see update_gauges in elements.cpp);
@@ -98,8 +104,7 @@ struct Gauge::Impl {
   bool removed = false;
   uint64_t pending_pairs = 0;
   std::vector<GaugeElement*> elements;    // tree order
-  std::vector<uint32_t> live;             // tree indices of the elements that are no picture
-  std::vector<Axes> axes;                 // per element
+  std::vector<Live> live;                 // the elements that are no picture, tree order
   // The update step computes into `frame`; the draw step publishes it into `drawn` field by
   // field, in place, so that a caller's reference to a Drawn stays good and no text is copied
   // but a String's (see publish in elements.cpp).
