@@ -398,9 +398,15 @@ ORVIK_INLINE void update_elements(PanelHost::Impl& host, Gauge::Impl& g, Drawn* 
   if (!g.pictures_current || !host.failures.empty()) [[unlikely]] {
     return update_from(host, g, 0, g.live.data(), out);
   }
-  for (Gauge::Impl::Live& live : g.live) {
-    if (!host.failures.empty()) [[unlikely]] return update_from(host, g, live.index, &live, out);
-    update_live(host, g, live, out[live.index]);
+  Gauge::Impl::Live* const end = g.live.data() + g.live.size();
+  for (Gauge::Impl::Live* live = g.live.data(); live != end; ++live) {
+    if (!host.failures.empty()) [[unlikely]] return update_from(host, g, live->index, live, out);
+    // The next element's records are fetched while this one's are worked on.
+    if (live + 1 != end) {
+      __builtin_prefetch(&out[live[1].index]);
+      __builtin_prefetch(live[1].element);
+    }
+    update_live(host, g, *live, out[live->index]);
   }
 }
 
@@ -572,8 +578,16 @@ uint32_t step_draw(Gauge::Impl& g) {
 }
 
 void update_gauges(PanelHost::Impl& host) {
-  for (Gauge::Impl* running : host.running) {
-    Gauge::Impl& g = *running;
+  Gauge::Impl* const* const end = host.running.data() + host.running.size();
+  for (Gauge::Impl* const* running = host.running.data(); running != end; ++running) {
+    Gauge::Impl& g = **running;
+    // The next gauge's state, and the header with its callback, are fetched meanwhile.
+    if (running + 1 != end) {
+      const char* next = reinterpret_cast<const char*>(running[1]);
+      __builtin_prefetch(next);
+      __builtin_prefetch(next + 64);
+      __builtin_prefetch(&running[1]->header.callback);
+    }
     if (!g.attached) [[unlikely]] {
       g.attached = true;
       notify(g, NOTIFY_ATTACH, 0);
