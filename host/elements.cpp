@@ -551,8 +551,12 @@ uint32_t step_init(Gauge::Impl& g) {
 uint32_t step_update(PanelHost::Impl& host, Gauge::Impl& g) {
   Stepping s(g, SLOT_ELEMENTS_UPDATE, 0);
   catch_up_frame(g);  // a frozen element keeps what it showed last
-  update_elements(host, g, g.frame.data());
-  g.latest = Gauge::Impl::Latest::frame;
+  // A gauge of pictures alone, all unfailed, has nothing new to compute: its frame stays as
+  // it was, and so does which list is the newer.
+  if (!g.live.empty() || !g.pictures_current || !host.failures.empty()) {
+    update_elements(host, g, g.frame.data());
+    g.latest = Gauge::Impl::Latest::frame;
+  }
   return 1;
 }
 
@@ -563,17 +567,19 @@ uint32_t step_generate(Gauge::Impl& g, uint32_t arg) {
 
 uint32_t step_draw(Gauge::Impl& g) {
   Stepping s(g, SLOT_ELEMENTS_DRAW, 0);
-  if (g.latest == Gauge::Impl::Latest::drawn) {
-    // Nothing newer in the frame: the published list is the latest update's already.
-  } else if (g.drawn.empty()) {
-    g.drawn = g.frame;  // after a kill step
-  } else {
-    Drawn* to = g.drawn.data();
-    const Drawn* from = g.frame.data();
-    const std::size_t count = g.frame.size();
-    for (std::size_t i = 0; i < count; ++i) publish(to[i], from[i]);
+  // Only a frame newer than the published list has anything to publish; with the published
+  // list the newer, the frame still lags it afterwards.
+  if (g.latest == Gauge::Impl::Latest::frame) {
+    if (g.drawn.empty()) {
+      g.drawn = g.frame;  // after a kill step
+    } else {
+      Drawn* to = g.drawn.data();
+      const Drawn* from = g.frame.data();
+      const std::size_t count = g.frame.size();
+      for (std::size_t i = 0; i < count; ++i) publish(to[i], from[i]);
+    }
+    g.latest = Gauge::Impl::Latest::both;
   }
-  g.latest = Gauge::Impl::Latest::both;
   return 1;
 }
 
