@@ -14,6 +14,7 @@
 // the number of gauges installed.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -151,19 +152,36 @@ int main(int argc, char** argv) {
     const std::vector<Call> calls = collect_calls(panel);
     std::printf("%zu gauges installed, %zu callbacks per update\n", gauge_count, calls.size());
 
+    auto call_directly = [&calls] {
+      for (const Call& call : calls) {
+        if (call.element_callback != nullptr) {
+          benchmark::DoNotOptimize(call.element_callback(call.element));
+        } else {
+          call.gauge_callback(call.header, NOTIFY_UPDATE, 0);
+        }
+      }
+      benchmark::ClobberMemory();
+    };
     benchmark::RegisterBenchmark("HostUpdate", [&](benchmark::State& state) {
       for (auto _ : state) panel.update();
     });
     benchmark::RegisterBenchmark("DirectCallbacks", [&](benchmark::State& state) {
+      for (auto _ : state) call_directly();
+    });
+    // The two in turn, one update of each per iteration, each timed on its own: a shared
+    // machine's speed drifts within seconds, and both sides of the ratio then see the same
+    // drift. The ratio is taken from these sums.
+    using Clock = std::chrono::steady_clock;
+    Clock::duration in_turn_host{}, in_turn_direct{};
+    benchmark::RegisterBenchmark("InTurn", [&](benchmark::State& state) {
       for (auto _ : state) {
-        for (const Call& call : calls) {
-          if (call.element_callback != nullptr) {
-            benchmark::DoNotOptimize(call.element_callback(call.element));
-          } else {
-            call.gauge_callback(call.header, NOTIFY_UPDATE, 0);
-          }
-        }
-        benchmark::ClobberMemory();
+        const Clock::time_point start = Clock::now();
+        panel.update();
+        const Clock::time_point between = Clock::now();
+        call_directly();
+        const Clock::time_point end = Clock::now();
+        in_turn_host += between - start;
+        in_turn_direct += end - between;
       }
     });
 
@@ -171,12 +189,23 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const double host_ns = reporter.ns("HostUpdate"), direct_ns = reporter.ns("DirectCallbacks");
-    if (host_ns > 0 && direct_ns > 0) {
-      std::printf("host update / direct callbacks: %.2f×  (%.0f ns / %.0f ns)\n",
-                  host_ns / direct_ns, host_ns, direct_ns);
-      const double gauges = static_cast<double>(gauge_count);
+    const double gauges = static_cast<double>(gauge_count);
+    if (in_turn_host.count() > 0 && in_turn_direct.count() > 0) {
+      const double ratio = static_cast<double>(in_turn_host.count()) /
+                           static_cast<double>(in_turn_direct.count());
+      const double updates = static_cast<double>(reporter.iterations("InTurn"));
+      const double host_each = std::chrono::duration<double, std::nano>(in_turn_host).count() /
+                               updates;
+      const double direct_each =
+          std::chrono::duration<double, std::nano>(in_turn_direct).count() / updates;
+      std::printf("host update / direct callbacks: %.2f×  (%.0f ns / %.0f ns, in turn)\n", ratio,
+                  host_each, direct_each);
       std::printf("per gauge: host update %.1f ns, direct callbacks %.1f ns (%zu gauges)\n",
-                  host_ns / gauges, direct_ns / gauges, gauge_count);
+                  host_each / gauges, direct_each / gauges, gauge_count);
+    }
+    if (host_ns > 0 && direct_ns > 0) {
+      std::printf("each on its own (medians): host update %.0f ns, direct callbacks %.0f ns\n",
+                  host_ns, direct_ns);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "host_update_bench: %s\n", e.what());

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -32,8 +33,15 @@ class TimingReporter : public benchmark::ConsoleReporter {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
       times_[run.run_name.function_name].push_back(
           run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations));
+      iterations_[run.run_name.function_name] += static_cast<uint64_t>(run.iterations);
     }
     if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+  }
+
+  // Iterations of the benchmark named `name` over all its reported repetitions.
+  uint64_t iterations(std::string_view name) const {
+    auto found = iterations_.find(std::string(name));
+    return found == iterations_.end() ? 0 : found->second;
   }
 
   // Median nanoseconds per iteration over the repetitions of the benchmark named `name`; 0
@@ -49,6 +57,7 @@ class TimingReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, std::vector<double>, std::less<>> times_;
+  std::map<std::string, uint64_t, std::less<>> iterations_;
 };
 
 // The benchmark's command line with the repetitions and their interleaving in front of what
