@@ -49,8 +49,11 @@
 // computed in the same update. The update step walks the elements in tree order (an element,
 // then its children in list order): it refreshes the element's variables whose token is not 0,
 // takes each axis's value from its callback, else its variable, else the axis keeps its value
-// (0 from the start), and maps it into the element's Drawn. Every element callback is called
-// exactly once per update (a frozen element's not at all, see below). The draw step publishes
+// (0 from the start), and maps it into the element's Drawn. An element is updated as the kind
+// it was installed as. A picture (Static) has no value: its module does not change it after
+// NOTIFY_INSTALL, so while no failure is active it keeps the Drawn the init step gave it and
+// the update step passes it by. Every element callback is called exactly once per update (a
+// frozen element's not at all, see below). The draw step publishes
 // the update's Drawn list, which is what drawn() returns, in place: the list and each Drawn in
 // it keep their addresses from one update to the next (until the kill step empties it), so a
 // reference taken once shows every later update. A value that is not finite (NaN or
