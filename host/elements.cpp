@@ -548,15 +548,35 @@ uint32_t step_init(Gauge::Impl& g) {
   return 1;
 }
 
+namespace {
+
+// The update step's work into the frame, and the draw step's publishing of it: out of line,
+// so that the steps of a gauge with nothing to compute stay short.
+[[gnu::noinline]] void compute_frame(PanelHost::Impl& host, Gauge::Impl& g) {
+  update_elements(host, g, g.frame.data());
+  g.latest = Gauge::Impl::Latest::frame;
+}
+
+[[gnu::noinline]] void publish_frame(Gauge::Impl& g) {
+  if (g.drawn.empty()) {
+    g.drawn = g.frame;  // after a kill step
+  } else {
+    Drawn* to = g.drawn.data();
+    const Drawn* from = g.frame.data();
+    const std::size_t count = g.frame.size();
+    for (std::size_t i = 0; i < count; ++i) publish(to[i], from[i]);
+  }
+  g.latest = Gauge::Impl::Latest::both;
+}
+
+}  // namespace
+
 uint32_t step_update(PanelHost::Impl& host, Gauge::Impl& g) {
   Stepping s(g, SLOT_ELEMENTS_UPDATE, 0);
   catch_up_frame(g);  // a frozen element keeps what it showed last
   // A gauge of pictures alone, all unfailed, has nothing new to compute: its frame stays as
   // it was, and so does which list is the newer.
-  if (!g.live.empty() || !g.pictures_current || !host.failures.empty()) {
-    update_elements(host, g, g.frame.data());
-    g.latest = Gauge::Impl::Latest::frame;
-  }
+  if (!g.live.empty() || !g.pictures_current || !host.failures.empty()) compute_frame(host, g);
   return 1;
 }
 
@@ -569,17 +589,7 @@ uint32_t step_draw(Gauge::Impl& g) {
   Stepping s(g, SLOT_ELEMENTS_DRAW, 0);
   // Only a frame newer than the published list has anything to publish; with the published
   // list the newer, the frame still lags it afterwards.
-  if (g.latest == Gauge::Impl::Latest::frame) {
-    if (g.drawn.empty()) {
-      g.drawn = g.frame;  // after a kill step
-    } else {
-      Drawn* to = g.drawn.data();
-      const Drawn* from = g.frame.data();
-      const std::size_t count = g.frame.size();
-      for (std::size_t i = 0; i < count; ++i) publish(to[i], from[i]);
-    }
-    g.latest = Gauge::Impl::Latest::both;
-  }
+  if (g.latest == Gauge::Impl::Latest::frame) publish_frame(g);
   return 1;
 }
 
