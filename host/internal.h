@@ -65,10 +65,12 @@ struct Gauge::Impl {
   // Where one of an element's variables was last found in the store, so that the update step
   // does not look the token up again at every update. Entries of the store never move, so the
   // pointer stays good while the record keeps the token and the store its generation (which a
-  // token added or the whole store replaced bumps; a token not found then may be there).
+  // token added or the whole store replaced bumps; a token not found then may be there). A
+  // cache starts with token 0, which no refreshed variable has, so its first refresh looks up;
+  // the 32-bit generation comes round again only after four thousand million such changes.
   struct VarCache {
     uint32_t token = 0;
-    uint64_t generation = ~uint64_t{0};   // never a store's: the first refresh looks up
+    uint32_t generation = 0;              // the store's when looked up
     const SimVars::Entry* entry = nullptr;
   };
   struct Axes {
@@ -164,7 +166,7 @@ struct Access {
     auto it = v.values_.find(token);
     return it == v.values_.end() ? nullptr : &it->second;
   }
-  static uint64_t generation(const SimVars& v) { return v.generation_; }
+  static uint32_t generation(const SimVars& v) { return v.generation_; }
 };
 
 // A notification to the gauge's callback, counted as a callback called.

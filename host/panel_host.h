@@ -294,7 +294,7 @@ class SimVars {
   friend struct detail::Access;
   std::unordered_map<uint32_t, Entry> values_;  // entries never move once made
   // Bumped whenever a lookup may find something else: a token added, the whole store replaced.
-  uint64_t generation_ = 0;
+  uint32_t generation_ = 0;
 };
 
 // ================================================================================================

@@ -178,7 +178,7 @@ uint32_t read_var(PanelHost::Impl& host, SimVar& var) {
 }
 
 const SimVars::Entry* read_var(PanelHost::Impl& host, SimVar& var, Gauge::Impl::VarCache& cache) {
-  const uint64_t generation = Access::generation(host.vars);
+  const uint32_t generation = Access::generation(host.vars);
   if (cache.token != var.token || cache.generation != generation) {
     cache.token = var.token;
     cache.entry = Access::find(host.vars, var.token);
