@@ -9,9 +9,11 @@
 //   HostUpdate       one PanelHost::update() of every installed gauge;
 //   DirectCallbacks  the same element callbacks, and the gauge callbacks with NOTIFY_UPDATE,
 //                    called straight on the installed copies, in the same order;
-// and prints "host update / direct callbacks: N.NN×": what refreshing variables, mapping
-// values and working out what to draw adds to the gauges' own work; then both times divided by
-// the number of gauges installed.
+//   InTurn           one of each per iteration, each timed on its own;
+// and prints "host update / direct callbacks: N.NN×" from InTurn's sums: what refreshing
+// variables, mapping values and working out what to draw adds to the gauges' own work; then
+// both times divided by the number of gauges installed, and the medians of the first two with
+// their ratio.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -204,8 +206,8 @@ int main(int argc, char** argv) {
                   host_each / gauges, direct_each / gauges, gauge_count);
     }
     if (host_ns > 0 && direct_ns > 0) {
-      std::printf("each on its own (medians): host update %.0f ns, direct callbacks %.0f ns\n",
-                  host_ns, direct_ns);
+      std::printf("each on its own (medians): host update %.0f ns, direct callbacks %.0f ns: "
+                  "%.2f×\n", host_ns, direct_ns, host_ns / direct_ns);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "host_update_bench: %s\n", e.what());
