@@ -3,7 +3,8 @@
 // The host runs these for every gauge: itself for version 800, through the gauge's forwarding
 // routines and the element services for version 700. The update step is the panel's heart:
 // for each element in tree order it applies the failure bindings, refreshes the variables,
-// calls the callbacks and maps the axes' values into what would be drawn.
+// calls the callbacks and maps the axes' values into what would be drawn. The loop that runs
+// every gauge's update (update_gauges) is here too, so that the element walk is in line in it.
 #include <cmath>
 #include <cstring>
 

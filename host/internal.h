@@ -1,9 +1,10 @@
 // internal.h — the stand-in host's private state, shared by its translation units.
 //
-//   panel_host.cpp  loading, installing, the update loop, windows, failures, the public classes
+//   panel_host.cpp  loading, installing, updating, windows, failures, the public classes
 //   services.cpp    the service table the gauge libraries call, and how a call finds its gauge
 //   instance.cpp    the deep copy of a gauge and the checks on its records
-//   elements.cpp    the element steps: calibration fill, refresh, callbacks, mapping to Drawn
+//   elements.cpp    the element steps (calibration fill, refresh, callbacks, mapping to Drawn)
+//                   and the loop that runs every gauge's update
 //   mouse.cpp       finding the mouse row under a point
 //   direction.cpp   dial directions in degrees, the same bits in both builds
 //   sim_vars.cpp    the variable store

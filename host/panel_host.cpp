@@ -1,5 +1,6 @@
-// panel_host.cpp — loading modules, installing gauges, the update loop, the mouse, windows and
-// failures. How the host runs a gauge is described at the top of panel_host.h.
+// panel_host.cpp — loading modules, installing gauges, updating (the loop over the gauges is in
+// elements.cpp), the mouse, windows and failures. How the host runs a gauge is described at the
+// top of panel_host.h.
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
