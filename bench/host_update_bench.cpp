@@ -12,8 +12,7 @@
 //   InTurn           one of each per iteration, each timed on its own;
 // and prints "host update / direct callbacks: N.NN×" from InTurn's sums: what refreshing
 // variables, mapping values and working out what to draw adds to the gauges' own work; then
-// both times divided by the number of gauges installed, and the medians of the first two with
-// their ratio.
+// both times divided by the number of gauges installed, and the medians of the first two.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -206,8 +205,11 @@ int main(int argc, char** argv) {
                   host_each / gauges, direct_each / gauges, gauge_count);
     }
     if (host_ns > 0 && direct_ns > 0) {
-      std::printf("each on its own (medians): host update %.0f ns, direct callbacks %.0f ns: "
-                  "%.2f×\n", host_ns, direct_ns, host_ns / direct_ns);
+      // No ratio of these two: timed apart, each sees its own stretch of a shared machine's
+      // speed, and on their own the direct callbacks run with every branch of a short loop
+      // learnt, as they never do between the host's work in a panel.
+      std::printf("each on its own (medians): host update %.0f ns, direct callbacks %.0f ns\n",
+                  host_ns, direct_ns);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "host_update_bench: %s\n", e.what());
