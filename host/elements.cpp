@@ -230,16 +230,13 @@ ORVIK_INLINE const SimVars::Entry* refresh_if_set(PanelHost::Impl& host, SimVar&
 // The axes' values of an element that has them, into `kept`: every variable of the element is
 // refreshed before any of its callbacks runs, since a callback reads them. A String's value is
 // its text (update_text); its variables are there for its callback to read.
-ORVIK_INLINE void take_needle(PanelHost::Impl& host, Gauge::Impl& g, NeedleElement* n,
-                              Gauge::Impl::Axes& kept) {
-  const SimVars::Entry* entry = refresh_if_set(host, n->var, kept.var[0]);
-  kept.value[0] = axis_value(g, &n->head, n->callback, n->var, entry, kept.value[0]);
-}
-
-ORVIK_INLINE void take_icon(PanelHost::Impl& host, Gauge::Impl& g, IconElement* i,
-                            Gauge::Impl::Axes& kept) {
-  const SimVars::Entry* entry = refresh_if_set(host, i->var, kept.var[0]);
-  kept.value[0] = axis_value(g, &i->head, i->callback, i->var, entry, kept.value[0]);
+// Needle and Icon: one axis, from the callback or the variable.
+template <typename OneAxis>
+ORVIK_INLINE void take_one_axis(PanelHost::Impl& host, Gauge::Impl& g, OneAxis* element,
+                                Gauge::Impl::Axes& kept) {
+  const SimVars::Entry* entry = refresh_if_set(host, element->var, kept.var[0]);
+  kept.value[0] =
+      axis_value(g, &element->head, element->callback, element->var, entry, kept.value[0]);
 }
 
 ORVIK_INLINE void take_slider(PanelHost::Impl& host, Gauge::Impl& g, SliderElement* s,
@@ -274,58 +271,14 @@ ORVIK_INLINE void take_string_vars(PanelHost::Impl& host, StringElement* s,
 }
 
 // A String's text: what its callback wrote into the buffer, at most its length.
-ORVIK_INLINE void update_text(Gauge::Impl& g, StringElement* s, std::size_t index, Drawn& d,
-                              bool blank) {
+ORVIK_INLINE void update_text(Gauge::Impl& g, StringElement* s, std::size_t index, Drawn& d) {
   const char* buffer = g.text[index].get();
   if (s->callback != nullptr) d.value_x = call(g, s->callback, &s->head);
-  if (blank) {
-    d.text.clear();
-  } else {
-    d.text.assign(buffer, strnlen(buffer, s->length));
-  }
+  d.text.assign(buffer, strnlen(buffer, s->length));
 }
 
-// The update step for an element whose failure list binds a key while some failure is active:
-// the first binding whose key is active decides what it shows (panel_host.h, "Failure
-// actions"). `own` is the element's values, null for a picture. Out of line: the panel's
-// usual update has no active failure.
-[[gnu::noinline]] void update_failing(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index,
-                                      Gauge::Impl::Live* own, Drawn& d) {
-  GaugeElement* e = g.elements[index];
-  const int64_t action = failure_action(host, e);
-  if (action == FAILURE_FREEZE) return;
-  static const double NO_VALUES[3] = {0, 0, 0};
-  const double* values = NO_VALUES;
-  if (own != nullptr) {
-    Gauge::Impl::Axes& kept = own->kept;
-    switch (d.kind) {
-      case ELEMENT_NEEDLE: take_needle(host, g, reinterpret_cast<NeedleElement*>(e), kept); break;
-      case ELEMENT_ICON: take_icon(host, g, reinterpret_cast<IconElement*>(e), kept); break;
-      case ELEMENT_SLIDER: take_slider(host, g, reinterpret_cast<SliderElement*>(e), kept); break;
-      case ELEMENT_MOVING: take_moving(host, g, reinterpret_cast<MovingElement*>(e), kept); break;
-      case ELEMENT_SPRITE: take_sprite(host, g, reinterpret_cast<SpriteElement*>(e), kept); break;
-      case ELEMENT_STRING:
-        take_string_vars(host, reinterpret_cast<StringElement*>(e), kept);
-        break;
-      default: break;
-    }
-    values = kept.value;
-  }
-  const bool parked = action == FAILURE_FIRST_VALUE || action == FAILURE_FIRST_PICTURE;
-  if (parked) {
-    double shown[3];
-    first_values(e, d.kind, shown);
-    map_element(e, shown, d);
-  } else {
-    map_element(e, values, d);
-  }
-  if (d.kind == ELEMENT_STRING) {
-    update_text(g, reinterpret_cast<StringElement*>(e), index, d, parked);
-  }
-  if (action == FAILURE_HIDE) d.visible = false;
-}
-
-// The update step of one element that is not a picture, with no failure bound to it active.
+// The update step of one element that is not a picture, as it goes with no failure active:
+// its variables refreshed, its callbacks called, its values mapped into its Drawn.
 ORVIK_INLINE void update_live(PanelHost::Impl& host, Gauge::Impl& g, Gauge::Impl::Live& live,
                               Drawn& d) {
   GaugeElement* e = live.element;
@@ -333,12 +286,12 @@ ORVIK_INLINE void update_live(PanelHost::Impl& host, Gauge::Impl& g, Gauge::Impl
   switch (d.kind) {
     case ELEMENT_NEEDLE: {
       auto* n = reinterpret_cast<NeedleElement*>(e);
-      take_needle(host, g, n, kept);
+      take_one_axis(host, g, n, kept);
       return map_needle(n, kept.value, d);
     }
     case ELEMENT_ICON: {
       auto* icon = reinterpret_cast<IconElement*>(e);
-      take_icon(host, g, icon, kept);
+      take_one_axis(host, g, icon, kept);
       return map_icon(icon, kept.value, d);
     }
     case ELEMENT_SLIDER: {
@@ -360,11 +313,35 @@ ORVIK_INLINE void update_live(PanelHost::Impl& host, Gauge::Impl& g, Gauge::Impl
       auto* s = reinterpret_cast<StringElement*>(e);
       take_string_vars(host, s, kept);
       map_string(s, d);
-      return update_text(g, s, live.index, d, false);
+      return update_text(g, s, live.index, d);
     }
     default:
       __builtin_unreachable();  // only pictures are not live (rest_frame)
   }
+}
+
+// The update step for an element whose failure list binds a key while some failure is active:
+// the first binding whose key is active decides what it shows (panel_host.h, "Failure
+// actions"). `own` is the element's values, null for a picture. Variables and callbacks run as
+// in an unfailed update; a parked element is then mapped again at its first values. Out of
+// line: the panel's usual update has no active failure.
+[[gnu::noinline]] void update_failing(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index,
+                                      Gauge::Impl::Live* own, Drawn& d) {
+  GaugeElement* e = g.elements[index];
+  const int64_t action = failure_action(host, e);
+  if (action == FAILURE_FREEZE) return;
+  if (own != nullptr) {
+    update_live(host, g, *own, d);
+  } else {
+    map_common(e, d);
+  }
+  if (action == FAILURE_FIRST_VALUE || action == FAILURE_FIRST_PICTURE) {
+    double shown[3];
+    first_values(e, d.kind, shown);
+    map_element(e, shown, d);
+    if (d.kind == ELEMENT_STRING) d.text.clear();
+  }
+  if (action == FAILURE_HIDE) d.visible = false;
 }
 
 // The update step of the elements from tree index `first` on, pictures included, into `out`;
