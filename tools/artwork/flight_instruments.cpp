@@ -307,9 +307,11 @@ void hsi_course_arrow(cairo_t* cr, const Context& c) {
   cairo_fill(cr);
 }
 
+// The bar stands in the middle of a picture as large as its window: the host turns and moves
+// the image about its centre and may take image and mask to be the same size.
 void hsi_deviation_bar(cairo_t* cr, const Context&) {
   set(cr, COURSE);
-  cairo_rectangle(cr, 0, 0, 6, 104);
+  cairo_rectangle(cr, HSI_CARD_R - 3, HSI_CARD_R - 52, 6, 104);
   cairo_fill(cr);
 }
 
@@ -542,7 +544,7 @@ const Recipe FLIGHT_INSTRUMENTS[] = {
     {260, 22, 64, hsi_to_from, "TO/FROM indicator: white triangle up, grey down"},
     {270, 20, 110, hsi_heading_marker, "heading marker, orange"},
     {280, 206, 206, hsi_course_arrow, "course arrow, deviation dots, aircraft reference"},
-    {290, 6, 104, hsi_deviation_bar, "course-deviation bar"},
+    {290, 206, 206, hsi_deviation_bar, "course-deviation bar in the middle of its window"},
     {291, 206, 206, hsi_deviation_mask, "course-deviation bar window"},
     {300, 32, 13, hsi_vert_flag, "VERT flag"},
     {310, 14, 14, hsi_glideslope_pointer, "glideslope pointer"},
