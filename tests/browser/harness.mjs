@@ -21,6 +21,9 @@ export const env = (name) => {
 export const SERVE = env('ORVIK_SERVE');
 export const SCREENSHOTS = env('ORVIK_SCREENSHOTS');
 export const STEP_MS = 15000;  // the longest any one wait may take
+// Every test and hook names its own time limit ({ timeout: … }): Debian 12's Node.js 18 has no
+// --test-timeout option, and without a limit a hung browser would hold the suite until ctest's.
+export const HOOK_MS = 120000;
 
 // Starts orvik-serve on a free port; resolves with the process and the address it printed.
 export function startServer(args) {

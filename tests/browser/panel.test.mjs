@@ -9,7 +9,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 
-import { SCREENSHOTS, STEP_MS, env, launchBrowser, startServer, stopServer } from './harness.mjs';
+import { HOOK_MS, SCREENSHOTS, STEP_MS, env, launchBrowser, startServer, stopServer } from './harness.mjs';
 
 let browser;
 let context;
@@ -30,12 +30,12 @@ before(async () => {
     const gauges = [...document.querySelectorAll('.gauge')];
     return gauges.length === 4 && gauges.every((g) => Number(g.dataset.version) > 0);
   });
-});
+}, { timeout: HOOK_MS });
 
 after(async () => {
   await stopServer(server);
   if (browser) await browser.close();
-});
+}, { timeout: HOOK_MS });
 
 const version = (name) => page.$eval(`.gauge[data-name="${name}"]`, (g) => Number(g.dataset.version));
 const logCount = (id) => page.$$eval(`#log li[data-id="${id}"]`, (items) => items.length);

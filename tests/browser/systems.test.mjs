@@ -11,7 +11,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 
-import { SCREENSHOTS, STEP_MS, env, launchBrowser, startServer, stopServer } from './harness.mjs';
+import { HOOK_MS, SCREENSHOTS, STEP_MS, env, launchBrowser, startServer, stopServer } from './harness.mjs';
 
 const EVENT_BATTERY = '0x102c1';
 const EVENT_POWER_LEVER_1 = '0x1011c';
@@ -32,12 +32,12 @@ before(async () => {
     const gauges = [...document.querySelectorAll('.gauge')];
     return gauges.length === 4 && gauges.every((g) => Number(g.dataset.version) > 0);
   });
-});
+}, { timeout: HOOK_MS });
 
 after(async () => {
   await stopServer(server);
   if (browser) await browser.close();
-});
+}, { timeout: HOOK_MS });
 
 const gauge = (name) => `.gauge[data-name="${name}"]`;
 const version = (name) => page.$eval(gauge(name), (g) => Number(g.dataset.version));
