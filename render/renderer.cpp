@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "render/bitmap.h"
 
@@ -33,6 +34,38 @@ void set_colour(cairo_t* cr, uint32_t bbggrr, Shade shade, double alpha = 1.0) {
   const Tint t = tint_of(shade);
   cairo_set_source_rgba(cr, (bbggrr & 0xff) / 255.0 * t.r, (bbggrr >> 8 & 0xff) / 255.0 * t.g,
                         (bbggrr >> 16 & 0xff) / 255.0 * t.b, alpha);
+}
+
+// How far from the picture's origin, in device pixels, an element may be placed and still be
+// drawn. Cairo keeps coordinates in 24.8 fixed point and pixman its transforms in 16.16, and a
+// placement beyond about 2^31 device pixels puts the context into its sticky error state; an
+// element that far away cannot reach any picture, so the host's rule applies: a value whose
+// mapped position overflows draws nothing.
+constexpr double FARTHEST_PX = 16777216.0;  // 2^24
+
+// The angle in radians, or false when the host's value overflows on the way (a finite angle
+// above about 5.7e307 degrees): then the element draws nothing.
+bool radians(double degrees, double* out) {
+  *out = degrees * PI / 180.0;
+  return std::isfinite(*out);
+}
+
+// Whether user point (x, y) lies within reach of the picture under `cr`'s current transform.
+bool placeable(cairo_t* cr, double x, double y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return false;
+  cairo_user_to_device(cr, &x, &y);
+  return std::isfinite(x) && std::isfinite(y) && std::fabs(x) <= FARTHEST_PX &&
+         std::fabs(y) <= FARTHEST_PX;
+}
+
+// Whether `m` is a transform Cairo can draw through: finite, invertible, its origin in reach.
+bool drawable(const cairo_matrix_t& m) {
+  for (double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}) {
+    if (!std::isfinite(v)) return false;
+  }
+  cairo_matrix_t inverse = m;
+  return cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS &&
+         std::fabs(m.x0) <= FARTHEST_PX && std::fabs(m.y0) <= FARTHEST_PX;
 }
 
 int surface_w(cairo_surface_t* s) { return cairo_image_surface_get_width(s); }
@@ -262,6 +295,7 @@ void Renderer::draw_element(cairo_t* cr, const host::Gauge& gauge, const host::D
     case ELEMENT_STATIC:
     case ELEMENT_SLIDER:
     case ELEMENT_ICON: {
+      if (!placeable(cr, d.x, d.y)) return;
       cairo_surface_t* s = bitmap(module, d.bitmap, shade);
       if (s == nullptr) {
         // A background stands in at the gauge's size, anything else as a small box.
@@ -276,10 +310,12 @@ void Renderer::draw_element(cairo_t* cr, const host::Gauge& gauge, const host::D
       return;
     }
     case ELEMENT_NEEDLE: {
+      double turn = 0;
+      if (!radians(d.angle_deg, &turn) || !placeable(cr, d.x, d.y)) return;
       cairo_surface_t* s = bitmap(module, d.bitmap, shade);
       cairo_save(cr);
       cairo_translate(cr, d.x, d.y);
-      cairo_rotate(cr, d.angle_deg * PI / 180.0);
+      cairo_rotate(cr, turn);
       if (s == nullptr) {
         draw_placeholder(cr, -ph / 2, -ph / 2, ph * 2, ph, d.bitmap);
       } else {
@@ -291,9 +327,11 @@ void Renderer::draw_element(cairo_t* cr, const host::Gauge& gauge, const host::D
       return;
     }
     case ELEMENT_STRING:
+      if (!placeable(cr, d.x, d.y)) return;
       draw_text(cr, d, shade);
       return;
     case ELEMENT_MOVING: {
+      if (!placeable(cr, d.x, d.y)) return;
       cairo_surface_t* strip = bitmap(module, d.bitmap, shade);
       cairo_surface_t* mask = bitmap(module, d.bitmap + 1);
       if (strip == nullptr || mask == nullptr) {
@@ -312,6 +350,8 @@ void Renderer::draw_element(cairo_t* cr, const host::Gauge& gauge, const host::D
       return;
     }
     case ELEMENT_SPRITE: {
+      double turn = 0;
+      if (!radians(d.angle_deg, &turn)) return;
       cairo_surface_t* image = bitmap(module, d.bitmap, shade);
       cairo_surface_t* mask = bitmap(module, d.bitmap + 1);
       if (image == nullptr || mask == nullptr) {
@@ -320,13 +360,21 @@ void Renderer::draw_element(cairo_t* cr, const host::Gauge& gauge, const host::D
         draw_placeholder(cr, e->x, e->y, w, h, id);
         return;
       }
-      cairo_save(cr);
-      cairo_push_group(cr);
       // The image turns about the centre of turn and moves along its own turned axes, so an
       // attitude sphere's pitch moves the horizon across itself at any bank, and a deviation
-      // bar moves square to its course.
+      // bar moves square to its course. The transform is worked out before anything is drawn:
+      // one that overflows, or stretches the image to nothing, draws nothing.
+      cairo_matrix_t m;  // the transform below, as Cairo will compose it
+      cairo_get_matrix(cr, &m);
+      cairo_matrix_translate(&m, e->offset_x, e->offset_y);
+      cairo_matrix_rotate(&m, -turn);  // a Sprite turns counter-clockwise
+      cairo_matrix_translate(&m, d.x - e->offset_x, d.y - e->offset_y);
+      cairo_matrix_scale(&m, d.texture_scale_x, d.texture_scale_y);
+      if (!drawable(m) || !placeable(cr, e->x, e->y)) return;
+      cairo_save(cr);
+      cairo_push_group(cr);
       cairo_translate(cr, e->offset_x, e->offset_y);
-      cairo_rotate(cr, -d.angle_deg * PI / 180.0);  // a Sprite turns counter-clockwise
+      cairo_rotate(cr, -turn);
       cairo_translate(cr, d.x - e->offset_x, d.y - e->offset_y);
       cairo_scale(cr, d.texture_scale_x, d.texture_scale_y);
       cairo_set_source_surface(cr, image, -surface_w(image) / 2.0, -surface_h(image) / 2.0);

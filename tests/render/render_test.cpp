@@ -10,7 +10,10 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -344,6 +347,58 @@ TEST_F(RenderTest, OnlyAChangedGaugeIsDrawnAgain) {
   renderer.set_night(true);
   renderer.gauge_image(g, 150, 150, &redrawn);
   EXPECT_TRUE(redrawn);
+}
+
+// A finite value whose angle or position overflows on the way to the picture draws nothing:
+// that element alone is skipped, the context stays usable, and every later element is drawn.
+struct Overflowing {
+  const char* what;
+  const char* gauge;
+  uint32_t kind;
+  std::function<void(host::Drawn&)> change;
+};
+
+TEST_F(RenderTest, AnElementWhoseAngleOrPositionOverflowsDrawsNothingAndTheRestIsDrawn) {
+  const Overflowing cases[] = {
+      {"needle turned DBL_MAX degrees", "HSI", ELEMENT_NEEDLE, [](host::Drawn& d) { d.angle_deg = DBL_MAX; }},
+      {"needle at 1e300", "HSI", ELEMENT_NEEDLE, [](host::Drawn& d) { d.x = 1e300; }},
+      {"needle at -1e10", "HSI", ELEMENT_NEEDLE, [](host::Drawn& d) { d.y = -1e10; }},
+      {"sprite banked DBL_MAX degrees", "Attitude", ELEMENT_SPRITE, [](host::Drawn& d) { d.angle_deg = DBL_MAX; }},
+      {"sprite moved 1e300", "Attitude", ELEMENT_SPRITE, [](host::Drawn& d) { d.y = 1e300; }},
+      {"sprite stretched to nothing", "Attitude", ELEMENT_SPRITE, [](host::Drawn& d) { d.texture_scale_y = 0; }},
+      {"sprite stretched past FLT_MAX", "Attitude", ELEMENT_SPRITE, [](host::Drawn& d) { d.texture_scale_x = INFINITY; }},
+      {"static at DBL_MAX", "HSI", ELEMENT_STATIC, [](host::Drawn& d) { d.x = DBL_MAX; }},
+      {"slider at 1e12", "HSI", ELEMENT_SLIDER, [](host::Drawn& d) { d.x = 1e12; }},
+      {"drum window at -1e300", "Altimeter", ELEMENT_MOVING, [](host::Drawn& d) { d.x = -1e300; }},
+      {"readout at 1e300", "Orvik_DME_1", ELEMENT_STRING, [](host::Drawn& d) { d.y = 1e300; }},
+  };
+  for (const Overflowing& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::Gauge& g = install("Orvik_Instr", c.gauge);
+    panel.update();
+    std::vector<host::Drawn> changed = g.drawn();
+    auto target = std::find_if(changed.begin(), changed.end(),
+                               [&](const host::Drawn& d) { return d.kind == c.kind && d.visible; });
+    ASSERT_NE(target, changed.end());
+    std::vector<host::Drawn> skipped = changed;
+    skipped[target - changed.begin()].visible = false;
+    c.change(*target);
+    const render::Size size = renderer.gauge_size(g);
+    auto draw_all = [&](const std::vector<host::Drawn>& list) {
+      render::Surface s = render::new_surface(size.width, size.height);
+      cairo_t* cr = cairo_create(s.get());
+      cairo_scale(cr, 0.7, 0.7);  // as a gauge drawn smaller on a panel
+      for (const host::Drawn& d : list) renderer.draw_element(cr, g, d);
+      EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS) << cairo_status_to_string(cairo_status(cr));
+      cairo_destroy(cr);
+      return s;
+    };
+    render::Surface got = draw_all(changed), want = draw_all(skipped);
+    cairo_surface_flush(got.get());
+    cairo_surface_flush(want.get());
+    const std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(got.get())) * size.height;
+    EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(got.get()), cairo_image_surface_get_data(want.get()), bytes), 0);
+  }
 }
 
 TEST(Lighting, ImageFlagsChooseTheNightShade) {
