@@ -83,7 +83,6 @@ int main(int argc, char** argv) {
     bench = &b;
     b.panel = std::make_unique<render::Panel>(b.host, render::read_panel_config(panel_file), plugins,
                                               [](const std::string&) {});
-    b.panel->apply_state();
     b.host.update(2);
     std::printf("render_bench: panel %d x %d pixels\n", b.panel->screen_width(), b.panel->screen_height());
     TimingReporter reporter;

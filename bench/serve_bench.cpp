@@ -27,6 +27,7 @@
 #include "bench/timing_reporter.h"
 #include "host/panel_host.h"
 #include "host/sim_model.h"
+#include "render/panel.h"
 #include "render/panel_config.h"
 #include "serve/presets.h"
 #include "serve/session.h"
@@ -122,25 +123,7 @@ int main(int argc, char** argv) {
       // The same gauges in a host of their own, with nothing drawn.
       host::PanelHost host;
       host::SimModel sim(host);
-      std::vector<std::pair<std::string, host::Module*>> modules;
-      for (const render::PanelWindow& w : config.windows) {
-        for (const render::PanelGauge& g : w.gauges) {
-          host::Module* m = nullptr;
-          for (auto& [name, module] : modules) {
-            if (name == g.module) m = module;
-          }
-          const fs::path file = plugin_dir / (g.module + ".so");
-          if (m == nullptr && fs::exists(file)) {
-            m = &host.load(file);
-            modules.emplace_back(g.module, m);
-          }
-          bool known = false;
-          if (m != nullptr) {
-            for (const GaugeHeader* h : m->gauge_table()) known = known || g.gauge == h->name;
-          }
-          if (known) host.install(*m, g.gauge, g.parameters);
-        }
-      }
+      const render::Panel bare(host, config, plugin_dir, [](const std::string&) {});
       host.update();
       bare_host = &host;
       benchmark::RunSpecifiedBenchmarks(&reporter, "HostUpdate");

@@ -23,6 +23,9 @@ Panel::Panel(host::PanelHost& host, PanelConfig config, const std::filesystem::p
              std::function<void(const std::string&)> note)
     : host_(host), config_(std::move(config)) {
   if (!note) note = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+  // The simulator's state exists before any gauge is installed: a gauge that takes a reading at
+  // installation (the fuel counter's time base, 604) reads the panel's starting state.
+  apply_state();
   const std::string where = config_.file.string();
   Renderer sizes;  // only to read the gauges' own proportions
   sizes.set_report(nullptr);
@@ -78,12 +81,14 @@ host::Module* Panel::module(const std::string& name) const {
   return nullptr;
 }
 
-void Panel::apply_state() {
-  for (const StateValue& s : config_.state) {
-    if (s.integer) host_.vars().set_int(s.token, static_cast<int32_t>(s.value));
-    else host_.vars().set(s.token, s.value);
+void apply_state(const PanelConfig& config, host::SimVars& vars) {
+  for (const StateValue& s : config.state) {
+    if (s.integer) vars.set_int(s.token, static_cast<int32_t>(s.value));
+    else vars.set(s.token, s.value);
   }
 }
+
+void Panel::apply_state() { render::apply_state(config_, host_.vars()); }
 
 bool Panel::shown(std::size_t index) const {
   return host_.window_shown(config_.windows[index].number);

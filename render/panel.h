@@ -3,14 +3,15 @@
 //   host::PanelHost host;
 //   host::SimModel sim(host);
 //   render::Panel panel(host, render::read_panel_config("resources/panel/orvik.panel"),
-//                       "build/x86_64/plugins");
-//   panel.apply_state();
+//                       "build/x86_64/plugins");   // sets [state], then installs the gauges
 //   host.update(18);
 //   render::Renderer renderer;
 //   render::write_png(panel.panel_image(renderer), "panel.png", nullptr);
 //
-// The panel loads every library its gauge lines name from the plugins folder and installs the
-// gauges window by window, in the order of the file, each with its parameter string. A library
+// The panel first sets the configuration's [state] in the host's variable store, as the
+// simulator's state exists before any gauge is installed (a gauge may take a reading at
+// installation). Then it loads every library its gauge lines name from the plugins folder and
+// installs the gauges window by window, in the order of the file, each with its parameter string. A library
 // that is missing or a gauge its library does not have is skipped with a note (the panel of a
 // partly built aircraft still shows); the host's own refusals throw host::HostError.
 //
@@ -35,6 +36,10 @@
 
 namespace render {
 
+// Sets a configuration's [state] variables in a variable store: reals, and `int` values as
+// 32-bit integers.
+void apply_state(const PanelConfig& config, host::SimVars& vars);
+
 class Panel {
  public:
   struct Placed {
@@ -53,7 +58,7 @@ class Panel {
   const std::vector<Placed>& gauges(std::size_t index) const { return placed_[index]; }
   host::Module* module(const std::string& name) const;
 
-  // Sets the [state] variables in the host's store.
+  // Sets the [state] variables in the host's store again (the constructor set them first).
   void apply_state();
 
   // Whether window `index` is shown now.

@@ -239,7 +239,6 @@ PanelSession::PanelSession(render::PanelConfig config, const std::filesystem::pa
 
   std::lock_guard lock(mutex_);
   trace_clear();
-  panel_->apply_state();
   update_locked();
 }
 

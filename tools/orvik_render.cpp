@@ -194,10 +194,7 @@ int one_gauge(const Options& o) {
   const auto bang = o.gauge.find('!');
   const std::string module_name = o.gauge.substr(0, bang), gauge_name = o.gauge.substr(bang + 1);
   if (!o.panel.empty()) {
-    for (const render::StateValue& s : render::read_panel_config(o.panel).state) {
-      if (s.integer) host.vars().set_int(s.token, static_cast<int32_t>(s.value));
-      else host.vars().set(s.token, s.value);
-    }
+    render::apply_state(render::read_panel_config(o.panel), host.vars());
   }
   host::Module& module = load(host, o.plugins, module_name);
   bool known = false;
@@ -281,7 +278,6 @@ int whole_panel(const Options& o) {
   host::SimModel sim(host);
   std::printf("%s: loading the panel %s\n", PROGRAM, o.panel.c_str());
   render::Panel panel(host, std::move(config), o.plugins);
-  panel.apply_state();
   host.update(std::max(o.updates, 1));
   render::Renderer renderer;
   renderer.set_night(o.night);

@@ -72,7 +72,6 @@ TEST_F(DefaultPanel, PlacesEveryEngineGaugeAndTheEngineGaugesForBothEngines) {
 }
 
 TEST_F(DefaultPanel, EngineTwoInstrumentsReadEngineTwo) {
-  panel.apply_state();
   host.vars().set(629, 0.2);  // torque, engine 1
   host.vars().set(648, 0.9);  // torque, engine 2
   host.update();

@@ -1,11 +1,14 @@
 // panel_config_test.cpp — the panel configuration reader, and the default panel in the host.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 
 #include "host/panel_host.h"
+#include "host/sim_int_tokens.h"
+#include "host/sim_model.h"
 #include "render/panel.h"
 #include "render/panel_config.h"
 
@@ -109,6 +112,68 @@ TEST(PanelConfig, MissingFileIsNamed) {
   EXPECT_THROW(render::read_panel_config("/no/such/file.panel"), render::ConfigError);
 }
 
+// In every panel file of the repository, a token the gauges read as a 32-bit integer is given
+// with `int`, and no other token is: a real there reads 0 in the integer's four bytes (the DME
+// knob's picture −1, not drawn), and an integer read as a real is a tiny denormal.
+TEST(PanelConfig, EveryStateTokenIsGivenAsTheGaugesReadIt) {
+  std::vector<std::filesystem::path> files;
+  for (const char* dir : {ORVIK_SOURCE_DIR "/resources/panel", ORVIK_SOURCE_DIR "/tests/serve"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      if (entry.path().extension() == ".panel") files.push_back(entry.path());
+    }
+  }
+  ASSERT_GE(files.size(), 3u);
+  for (const auto& file : files) {
+    for (const render::StateValue& s : render::read_panel_config(file).state) {
+      EXPECT_EQ(s.integer, host::is_integer_read_token(s.token))
+          << file.string() << ":" << s.line << ": token " << s.token
+          << (s.integer ? " is read as a real: give it without `int`"
+                        : " is read as a 32-bit integer: give it as `int`");
+    }
+  }
+}
+
+// The default panel's first second under the stand-in simulator: the DME_2 knob stands at
+// selection 1, and the fuel counter shows what one second of both engines' flow burns
+// (620 lb/h: 0.17 lb), not the simulator's whole running time's worth.
+TEST(DefaultPanel, FirstSecondShowsTheDmeKnobAndAFreshFuelCounter) {
+  host::PanelHost host;
+  host::SimModel sim(host);
+  render::Panel panel(host, render::read_panel_config(ORVIK_SOURCE_DIR "/resources/panel/orvik.panel"),
+                      ORVIK_PLUGIN_DIR, [](const std::string&) {});
+  host.update(18);
+  const host::Gauge* dme = nullptr;
+  const host::Gauge* counter = nullptr;
+  for (const auto& g : host.gauges()) {
+    if (g->name() == "Orvik_DME_2") dme = g.get();
+    if (g->name() == "Fuel_Consumption") counter = g.get();
+  }
+  ASSERT_NE(dme, nullptr);
+  ASSERT_NE(counter, nullptr);
+
+  int knobs = 0;
+  for (const host::Drawn& d : dme->drawn()) {
+    if (d.kind != ELEMENT_ICON) continue;
+    ++knobs;
+    EXPECT_TRUE(d.visible) << "the DME_2 selector knob is drawn";
+    EXPECT_EQ(d.value_x, 0.0) << "picture 0: the knob at 1";
+  }
+  EXPECT_EQ(knobs, 1);
+
+  // Each drum turns (its y value) to its place's part of the total, the tenths drum to the
+  // fraction, so their sum is the reading.
+  double reading = 0;
+  int drums = 0;
+  for (const host::Drawn& d : counter->drawn()) {
+    if (d.kind != ELEMENT_MOVING) continue;
+    ++drums;
+    reading += d.value_y;
+  }
+  EXPECT_EQ(drums, 7);
+  EXPECT_GT(reading, 0.1);
+  EXPECT_LT(reading, 1.0);
+}
+
 // The default panel installs, starts in its state, and its main-panel buttons open the windows
 // they name.
 TEST(DefaultPanel, InstallsAndItsButtonsOpenTheWindows) {
@@ -116,7 +181,6 @@ TEST(DefaultPanel, InstallsAndItsButtonsOpenTheWindows) {
   std::vector<std::string> notes;
   render::Panel panel(host, render::read_panel_config(ORVIK_SOURCE_DIR "/resources/panel/orvik.panel"),
                       ORVIK_PLUGIN_DIR, [&](const std::string& n) { notes.push_back(n); });
-  panel.apply_state();
   host.update();
   EXPECT_GT(host.vars().get(74), 0.0);  // airborne
   EXPECT_TRUE(panel.shown(0));
