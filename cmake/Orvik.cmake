@@ -106,11 +106,12 @@ function(orvik_plugin_artwork name folder)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 ORVIK_SOUND_SINK=none
             $<TARGET_FILE:orvik_artwork> --library ${name} --data $<TARGET_FILE:${name}_data>
-            --out ${generated}
+            --panel ${CMAKE_SOURCE_DIR}/resources/panel/orvik.panel --out ${generated}
     COMMAND ${CMAKE_COMMAND} "-DFOLDERS=${folder_list}" -DOUTPUT=${output}
             "-DDESCRIPTION=The resources of ${name}."
             -P ${CMAKE_SOURCE_DIR}/cmake/PackResources.cmake
     DEPENDS orvik_artwork ${name}_data ${files} ${CMAKE_SOURCE_DIR}/cmake/PackResources.cmake
+            ${CMAKE_SOURCE_DIR}/resources/panel/orvik.panel
             ${CMAKE_SOURCE_DIR}/cmake/Resources.cmake
     COMMENT "Drawing the bitmaps of ${name}"
     VERBATIM)

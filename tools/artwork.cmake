@@ -5,6 +5,7 @@
 add_executable(orvik_artwork
   ${CMAKE_CURRENT_LIST_DIR}/artwork/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/artwork/parts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/artwork/layout.cpp
   # Recipes
   ${CMAKE_CURRENT_LIST_DIR}/artwork/air_data.cpp
   ${CMAKE_CURRENT_LIST_DIR}/artwork/flight_instruments.cpp

@@ -77,8 +77,8 @@ void vertical_speed_dial(cairo_t* cr, const Context& c) {
   }
   legend(cr, 186, 108, "UP", 12, FIGURE, true);
   legend(cr, 186, 192, "DOWN", 12, FIGURE, true);
-  legend(cr, 203, 150, "VERTICAL SPEED", 8);
-  legend(cr, 150, 212, "1000 FT PER MIN", 8);
+  legend_lines(cr, 192, 150, "VERTICAL\nSPEED", 8.5);
+  legend(cr, 150, 212, "1000 FT PER MIN", 8.5);
 }
 
 void vertical_speed_pointer(cairo_t* cr, const Context& c) {
@@ -121,7 +121,7 @@ void altimeter_dial(cairo_t* cr, const Context& c) {
     const bool major = ft % 100 == 0;
     graduation(cr, s, ft, MARK_OUTER, major ? 16 : (ft % 50 == 0 ? 10 : 7), major ? 3.0 : 1.5);
   }
-  for (int d = 0; d <= 9; ++d) figure(cr, s, d * 100, 100, std::to_string(d), 20);
+  for (int d = 0; d <= 9; ++d) figure(cr, s, d * 100, 97, std::to_string(d), 20);
   // The cross-shaped altitude counter: every drum window, the large hundreds one the tallest.
   for (int32_t strip : {1470, 1460}) recess_for(cr, c, strip, ALT_THOUSANDS);
   recess_for(cr, c, 1440, ALT_HUNDREDS);

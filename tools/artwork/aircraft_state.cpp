@@ -87,7 +87,7 @@ void gear_lamps_panel(cairo_t* cr, const Context& c) {
     const bool nose = e->bitmap == 2030;
     const double w = nose ? NOSE_ARROW_W : MAIN_ARROW_W, h = nose ? NOSE_ARROW_H : MAIN_ARROW_H;
     green_arrow(cr, e->x, e->y, w, h, false);
-    legend(cr, e->x + w / 2, e->y + MAIN_ARROW_H + 9, names[k++ % 3], 7);
+    legend(cr, e->x + w / 2, e->y + MAIN_ARROW_H + 9, names[k++ % 3], 8);
   }
 }
 void gear_transit_lit(cairo_t* cr, const Context&) {
@@ -107,6 +107,9 @@ void gear_nose_lit(cairo_t* cr, const Context&) {
 constexpr double FLAPS_SIDE = 200, FLAPS_C = 100, FLAPS_WINDOW_R = 88;
 constexpr double FLAPS_FULL = 16383;  // flap variable fully down
 
+constexpr PointerStyle FLAPS_POINTER = {.pivot_x = 0, .pivot_y = 0, .length = 70, .tail = 14,
+                                        .width = 7, .hub = 8};
+
 void flaps_dial(cairo_t* cr, const Context& c) {
   const Scale s = scale_of(c.needle("Flaps_Position", 1240));
   dial_face(cr, FLAPS_SIDE, FLAPS_SIDE, FLAPS_C, FLAPS_C, FLAPS_WINDOW_R);
@@ -116,16 +119,21 @@ void flaps_dial(cairo_t* cr, const Context& c) {
     graduation(cr, s, v, 82, major ? 13 : 8, major ? 3 : 1.6);
   }
   for (int percent : {20, 40, 60, 80}) figure(cr, s, percent / 100.0 * FLAPS_FULL, 58, std::to_string(percent), 13);
-  figure(cr, s, 0, 58, "UP", 11);
-  figure(cr, s, s.table[s.count - 1].value, 56, "DOWN", 10);
-  legend(cr, 64, 92, "FLAPS", 11, FIGURE, true);
-  legend_lines(cr, 62, 124, "PERCENT\nEXTENDED", 7);
+  figure(cr, s, 0, 60, "UP", 12);
+  figure(cr, s, s.table[s.count - 1].value, 58, "DOWN", 12);
+  // The pointer turns from UP at the top through the right to DOWN: the legends go on the left,
+  // beyond its short tail.
+  keep_clear(s, 0, s.table[s.count - 1].value, FLAPS_POINTER, "the pointer from UP to DOWN");
+  legend(cr, 52, 84, "FLAPS", 12, FIGURE, true);
+  legend_lines(cr, 54, 118, "PERCENT\nEXTENDED", 11.5);
 }
 
 void flaps_pointer(cairo_t* cr, const Context& c) {
   const NeedleElement& n = c.needle("Flaps_Position", 1240);
-  pointer(cr, {.pivot_x = double(n.head.offset_x), .pivot_y = double(n.head.offset_y),
-               .length = 70, .tail = 26, .width = 7, .hub = 8});
+  PointerStyle p = FLAPS_POINTER;
+  p.pivot_x = n.head.offset_x;
+  p.pivot_y = n.head.offset_y;
+  pointer(cr, p);
 }
 
 void flaps_bezel(cairo_t* cr, const Context&) {
@@ -244,7 +252,7 @@ constexpr const char* NAV_BUTTONS[] = {"V 1", "V 2", "TAC", "GPS"};
 void nav_gps_panel(cairo_t* cr, const Context& c) {
   const GaugeElement& lit = c.element("Nav_GPS_Switch", 1270, ELEMENT_ICON);
   plate(cr, 0, 0, NAV_W, NAV_H);
-  legend(cr, NAV_W / 2, 8, "NAV SOURCE", 6.5, FIGURE, true);
+  legend(cr, NAV_W / 2, 8, "NAV SOURCE", 10.5, FIGURE, true);
   for (int k = 0; k < 4; ++k) {
     legend_lamp(cr, lit.x, lit.y + k * BUTTON_H, BUTTON_W, BUTTON_H - 1, GREEN, false, NAV_BUTTONS[k]);
   }

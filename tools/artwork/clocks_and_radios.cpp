@@ -52,14 +52,32 @@ void clock_face(cairo_t* cr, const Context& c) {
   counter_recess(cr, window.x, window.y, 60, 18);
 }
 
+// The digital window lies below the pivot, 22 to 40 px from it. The hour and minute hands are
+// skeleton hands: over those radii each is only a thin rod, so the time stays readable through
+// them when they point down; the broad blade begins beyond the window.
+constexpr double CLOCK_ROD_TO = 44;
+
+void skeleton_hand(cairo_t* cr, const PointerStyle& p) {
+  pointer(cr, p);
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_rectangle(cr, p.pivot_x + p.hub + 1, p.pivot_y - p.width, CLOCK_ROD_TO - p.hub - 1, 2 * p.width);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  set(cr, p.colour);
+  cairo_rectangle(cr, p.pivot_x + p.hub, p.pivot_y - 0.9, CLOCK_ROD_TO - p.hub + 1, 1.8);
+  cairo_fill(cr);
+}
+
 void clock_hour_hand(cairo_t* cr, const Context& c) {
-  pointer(cr, hand_at(c.needle("Clock", 1370), 66, 10, 9, 9));
+  skeleton_hand(cr, hand_at(c.needle("Clock", 1370), 70, 10, 10, 9));
 }
 void clock_minute_hand(cairo_t* cr, const Context& c) {
-  pointer(cr, hand_at(c.needle("Clock", 1360), 96, 8, 7, 8));
+  skeleton_hand(cr, hand_at(c.needle("Clock", 1360), 98, 8, 8, 8));
 }
+// The thin second hand's tail stops short of the window when the hand stands near 60.
 void clock_second_hand(cairo_t* cr, const Context& c) {
-  pointer(cr, hand_at(c.needle("Clock", 1350), 100, 44, 3, 5, RED));
+  pointer(cr, hand_at(c.needle("Clock", 1350), 100, 18, 3, 5, RED));
 }
 
 void clock_bezel(cairo_t* cr, const Context&) {
@@ -86,19 +104,21 @@ void timer_face(cairo_t* cr, const Context& c) {
     const bool five = s % 5 == 0;
     graduation(cr, sweep, s, RING_INNER_R - 2, five ? 13 : 7, five ? 3 : 1.4);
   }
-  // Figures every five seconds, but none under the subdial.
-  for (int s = 5; s <= 60; s += 5) {
+  // Figures every ten seconds, large enough to read on a small chronograph, none under the
+  // subdial.
+  for (int s = 10; s <= 60; s += 10) {
     const double a = sweep.angle(s);
     const double fx = sweep.cx + std::cos(a) * 70, fy = sweep.cy + std::sin(a) * 70;
-    if (std::hypot(fx - sub.cx, fy - sub.cy) < 38) continue;
-    figure(cr, sweep, s, 70, std::to_string(s), 13);
+    if (std::hypot(fx - sub.cx, fy - sub.cy) < 44) continue;
+    figure(cr, sweep, s, 70, std::to_string(s), 16);
   }
-  // The 15-minute subdial below the centre.
-  cairo_arc(cr, sub.cx, sub.cy, 29, 0, 2 * PI);
+  // The 15-minute subdial below the centre, figured at 15 only: its marks every minute, longer
+  // every five, read the rest.
+  cairo_arc(cr, sub.cx, sub.cy, 31, 0, 2 * PI);
   cairo_set_source_rgb(cr, 0.13, 0.135, 0.14);
   cairo_fill(cr);
-  for (int m = 0; m < 15; ++m) graduation(cr, sub, m * 60.0, 28, m % 5 == 0 ? 7 : 4, m % 5 == 0 ? 2 : 1);
-  for (int m : {5, 10, 15}) figure(cr, sub, m * 60.0, 16, std::to_string(m), 8);
+  for (int m = 0; m < 15; ++m) graduation(cr, sub, m * 60.0, 30, m % 5 == 0 ? 8 : 4, m % 5 == 0 ? 2.4 : 1.2);
+  figure(cr, sub, 0, 13, "15", 14);
 }
 
 // The rotating bezel: minute figures every five around a knurled ring, an index at 0.
@@ -117,12 +137,12 @@ void timer_ring(cairo_t* cr, const Context&) {
                   c + std::sin(a) * (RING_INNER_R + (m % 5 == 0 ? 6 : 3)));
     cairo_stroke(cr);
   }
-  for (int m = 5; m < 60; m += 5) {
+  for (int m = 10; m < 60; m += 10) {
     const double a = card_angle(m * 6.0);
     cairo_save(cr);
     cairo_translate(cr, c + std::cos(a) * 110, c + std::sin(a) * 110);
     cairo_rotate(cr, m * 6.0 * PI / 180.0);
-    legend(cr, 0, 0, std::to_string(m), 10, FIGURE, true);
+    legend(cr, 0, 0, std::to_string(m), 14, FIGURE, true);
     cairo_restore(cr);
   }
   const double a = card_angle(0);
@@ -165,7 +185,7 @@ void timer_case(cairo_t* cr, const Context&) {
   cairo_arc(cr, 132.5, 324.5, 14, 0, 2 * PI);
   cairo_set_source_rgb(cr, 0.30, 0.31, 0.32);
   cairo_fill(cr);
-  legend(cr, 132.5, 296 + 55, "START STOP", 7);
+  legend(cr, 132.5, 296 + 58, "START", 14);
   // Reset lever (197,313,30,40).
   cairo_set_source_rgb(cr, 0.60, 0.61, 0.62);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -173,7 +193,7 @@ void timer_case(cairo_t* cr, const Context&) {
   cairo_move_to(cr, 204, 346);
   cairo_line_to(cr, 220, 318);
   cairo_stroke(cr);
-  legend(cr, 212, 306, "RESET", 7);
+  legend(cr, 228, 306, "RESET", 14);
   // Setting knob (100,368,70,35).
   knob(cr, 135, 386, 17);
 }
@@ -244,7 +264,7 @@ void radio_altimeter_dial(cairo_t* cr, const Context& c) {
   cairo_arc(cr, RA_C, RA_C, 118, std::min(a0, a1), std::max(a0, a1));
   cairo_stroke(cr);
   legend(cr, RA_C, 190, "RADIO ALT", 10, FIGURE, true);
-  legend(cr, RA_C, 204, "FEET x 100", 8);
+  legend(cr, RA_C, 204, "FEET x 100", 9);
 }
 
 void radio_altimeter_pointer(cairo_t* cr, const Context& c) {
@@ -291,8 +311,8 @@ constexpr double RA_SWITCH = 100;
 
 void ra_switch(cairo_t* cr, bool on) {
   switch_plate(cr, RA_SWITCH, RA_SWITCH, "RADIO ALT");
-  legend(cr, RA_SWITCH / 2 + 30, RA_SWITCH / 2 - 26, "ON", 9, FIGURE, true);
-  legend(cr, RA_SWITCH / 2 + 30, RA_SWITCH / 2 + 26, "OFF", 9, FIGURE, true);
+  legend(cr, RA_SWITCH / 2 + 30, RA_SWITCH / 2 - 26, "ON", 10, FIGURE, true);
+  legend(cr, RA_SWITCH / 2 + 30, RA_SWITCH / 2 + 26, "OFF", 10, FIGURE, true);
   switch_lever(cr, RA_SWITCH / 2, RA_SWITCH / 2, 30, on);
 }
 void ra_switch_off(cairo_t* cr, const Context&) { ra_switch(cr, false); }

@@ -293,7 +293,7 @@ void flap_gate(cairo_t* cr, const Context& c) {
     line(cr, 77, y, 87, y, q % 2 == 0 ? 2 : 1.2, FIGURE);
     if (*labels[q]) legend(cr, 82, y + (q == 0 ? 8 : q == 4 ? -8 : 8), labels[q], 7, FIGURE, true);
   }
-  legend(cr, 8, top + travel / 2, "FLAP", 6, FIGURE, true);
+  legend(cr, 8, top + travel / 2, "FLAP", 7, FIGURE, true);
 }
 
 void flap_knob(cairo_t* cr, const Context&) {
@@ -323,7 +323,7 @@ void autofeather_panel(cairo_t* cr, const Context& c) {
     if (e->kind != ELEMENT_ICON || e->bitmap != 1410) continue;
     const double cx = e->x + LAMP_SIDE / 2, cy = e->y + LAMP_SIDE / 2;
     round_lamp(cr, cx, cy, LAMP_SIDE / 2, GREEN, false);
-    legend(cr, cx, 5, "AUTOFEATHER", 5.5, FIGURE, true);
+    legend(cr, cx, 5, "AUTOFEATHER", 6, FIGURE, true);
     legend(cr, cx + (engine == 1 ? 22 : -22), cy, std::to_string(engine), 10, FIGURE, true);
     --engine;
   }

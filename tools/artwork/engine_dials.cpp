@@ -85,10 +85,22 @@ const NeedleElement& nth_needle(const Context& c, const char* gauge, int32_t id,
 double pivot_x(const NeedleElement& n) { return n.head.offset_x; }
 double pivot_y(const NeedleElement& n) { return n.head.offset_y; }
 
-void plain_pointer(cairo_t* cr, const NeedleElement& n, double length, double width, double hub) {
+PointerStyle plain_style(const NeedleElement& n, double length, double width, double hub) {
   const double tail = std::min(pivot_x(n) - 1, length * 0.22);
-  pointer(cr, {.pivot_x = pivot_x(n), .pivot_y = pivot_y(n), .length = length,
-               .tail = std::max(0.0, tail), .width = width, .hub = hub});
+  return {.pivot_x = pivot_x(n), .pivot_y = pivot_y(n), .length = length,
+          .tail = std::max(0.0, tail), .width = width, .hub = hub};
+}
+
+void plain_pointer(cairo_t* cr, const NeedleElement& n, double length, double width, double hub) {
+  pointer(cr, plain_style(n, length, width, hub));
+}
+
+// The dial's legends stay clear of where its pointer stands in normal operation, and of the
+// hub cap over the pivot (`cap`, the bezel's, when that is larger than the pointer's hub).
+void keep_clear_of(const Scale& s, double from, double to, PointerStyle p, double cap,
+                   const char* what) {
+  p.hub = std::max(p.hub, cap);
+  keep_clear(s, from, to, p, what);
 }
 
 template <const Dial& D>
@@ -108,10 +120,12 @@ void torque_dial(cairo_t* cr, const Context& c) {
   auto value = [&](double h) { return h * per_hundred; };
   dial_face(cr, LARGE.side, LARGE.side, LARGE.centre, LARGE.centre, LARGE.window);
   marks(cr, s, LARGE, 0, 18, 0.5, 2, 1, value);
-  mark(cr, s, value(16), LARGE.outer + 2, 26, 5, RED);
+  mark(cr, s, value(16), LARGE.outer + 2, 20, 5, RED);
   figures(cr, s, LARGE, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18}, 19, value);
-  legend(cr, 150, 112, "TORQUE", 17, FIGURE, true);
-  legend(cr, 150, 196, "LB. FT. X 100", 13);
+  keep_clear_of(s, value(4), value(16), plain_style(n, LARGE.tip, 8, 9), 13,
+                "the pointer from 400 to 1 600 lb.ft");
+  legend(cr, 203, 138, "TORQUE", 16, FIGURE, true);
+  legend_lines(cr, 203, 170, "LB. FT.\nX 100", 15);
 }
 
 void torque_pointer(cairo_t* cr, const Context& c) {
@@ -123,7 +137,8 @@ void torque_pointer(cairo_t* cr, const Context& c) {
 // ------------------------------------------------------------------------------------------------
 
 void t5_dial(cairo_t* cr, const Context& c) {
-  const Scale s = scale_of(c.needle("T5_Temp", 50));
+  const NeedleElement& n = c.needle("T5_Temp", 50);
+  const Scale s = scale_of(n);
   auto value = [](double hundreds) { return rankine(hundreds * 100); };
   dial_face(cr, LARGE.side, LARGE.side, LARGE.centre, LARGE.centre, LARGE.window);
   marks(cr, s, LARGE, 0, 5, 1, 1, 0, value);           // coarse below 500 °C
@@ -132,8 +147,10 @@ void t5_dial(cairo_t* cr, const Context& c) {
   scale_arc(cr, s, value(7.6), value(7.7), LARGE.outer - 5, 10, RED);
   mark(cr, s, value(7.65), LARGE.outer + 2, 26, 5, RED);
   figures(cr, s, LARGE, {1, 3, 5, 6, 7, 8, 10, 12}, 19, value);
+  keep_clear_of(s, value(4), value(7.65), plain_style(n, 108, 8, 9), 13,
+                "the pointer from 400 to 765 °C");
   legend(cr, 150, 104, "T5", 16, FIGURE, true);
-  legend(cr, 150, 122, "°C X 100", 13);
+  legend(cr, 150, 122, "°C X 100", 15);
 }
 
 void t5_pointer(cairo_t* cr, const Context& c) {
@@ -164,11 +181,12 @@ void speed_dial(cairo_t* cr, const Context& c, const char* gauge, int32_t small_
     const bool digit = tenth % 5 == 0;
     graduation(cr, small, value(tenth * 0.2), SMALL_DIAL_R, digit ? 7 : 4, digit ? 2.0 : 1.0);
   }
-  for (int d = 0; d <= 9; ++d) figure(cr, small, value(d), SMALL_DIAL_R - 15, number(d), 10);
+  // Every other digit, large enough to read on the panel; the marks between show the odd ones.
+  for (int d = 0; d <= 8; d += 2) figure(cr, small, value(d), SMALL_DIAL_R - 17, number(d), 15);
   // N with its subscript, and the unit.
-  legend(cr, 144, 196, "N", 20, FIGURE, true);
-  legend(cr, 158, 203, subscript, 12, FIGURE, true);
-  legend(cr, 150, 222, "% RPM", 13);
+  legend(cr, 144, 186, "N", 20, FIGURE, true);
+  legend(cr, 158, 193, subscript, 15, FIGURE, true);
+  legend(cr, 150, 212, "% RPM", 15);
 }
 
 void gas_generator_dial(cairo_t* cr, const Context& c) {
@@ -203,13 +221,16 @@ void speed_bezel(cairo_t* cr, const Context& c) {
 // ------------------------------------------------------------------------------------------------
 
 void oil_temp_dial(cairo_t* cr, const Context& c) {
-  const Scale s = scale_of(c.needle("Oil_Temp", 200));
+  const NeedleElement& n = c.needle("Oil_Temp", 200);
+  const Scale s = scale_of(n);
   auto value = [](double celsius) { return rankine(celsius); };
   dial_face(cr, LARGE.side, LARGE.side, LARGE.centre, LARGE.centre, LARGE.window);
   marks(cr, s, LARGE, -10, 160, 5, 50, 10, value);
   figures(cr, s, LARGE, {0, 50, 100, 150}, 20, value);
-  legend(cr, 150, 112, "OIL TEMP", 16, FIGURE, true);
-  legend(cr, 150, 194, "°C", 15);
+  keep_clear_of(s, value(10), value(110), plain_style(n, LARGE.tip, 8, 9), 13,
+                "the pointer from 10 to 110 °C");
+  legend(cr, 150, 104, "OIL TEMP", 16, FIGURE, true);
+  legend(cr, 150, 124, "°C", 15);
 }
 
 void oil_temp_pointer(cairo_t* cr, const Context& c) {
@@ -228,8 +249,10 @@ void fuel_flow_dial(cairo_t* cr, const Context& c) {
   dial_face(cr, SMALL.side, SMALL.side, SMALL.centre, SMALL.centre, SMALL.window);
   marks(cr, s, SMALL, 0, 500, 20, 100, 0, value);
   figures(cr, s, SMALL, {0, 100, 200, 300, 400, 500}, 19, value);
-  legend(cr, 100, 72, "FUEL FLOW", 12, FIGURE, true);
-  legend(cr, 100, 136, "lbs/Hr", 11);
+  keep_clear_of(s, value(60), value(440), plain_style(n, SMALL.tip, 6, 7), SMALL.k * 13,
+                "the pointer from 60 to 440 lbs/Hr");
+  legend(cr, 100, 146, "FUEL FLOW", 12, FIGURE, true);
+  legend(cr, 100, 162, "lbs/Hr", 11);
 }
 
 void fuel_flow_pointer(cairo_t* cr, const Context& c) {
@@ -240,26 +263,33 @@ void fuel_flow_pointer(cairo_t* cr, const Context& c) {
 // "Oil_Press" and "Fuel_Press": both engines on one dial, pointers L and R
 // ------------------------------------------------------------------------------------------------
 
+PointerStyle press_style(const NeedleElement& n) {
+  return {.pivot_x = pivot_x(n), .pivot_y = pivot_y(n), .length = LARGE.tip, .tail = 0,
+          .width = 9, .hub = 9};
+}
+
 void lettered_pointer(cairo_t* cr, const NeedleElement& n, const char* letter, Rgb colour) {
-  const double x = pivot_x(n), y = pivot_y(n);
-  pointer(cr, {.pivot_x = x, .pivot_y = y, .length = LARGE.tip, .tail = 0, .width = 9,
-               .hub = 9, .colour = colour});
-  const double at = x + LARGE.tip * 0.58;
-  cairo_arc(cr, at, y, 9, 0, 2 * PI);
+  PointerStyle p = press_style(n);
+  p.colour = colour;
+  pointer(cr, p);
+  const double at = p.pivot_x + LARGE.tip * 0.58, y = p.pivot_y;
+  cairo_arc(cr, at, y, 11, 0, 2 * PI);
   set(cr, colour);
   cairo_fill(cr);
   // The letter reads upright with the pointer at the right of its dial.
-  legend(cr, at, y, letter, 12, {0.10, 0.10, 0.11}, true);
+  legend(cr, at, y, letter, 16, {0.10, 0.10, 0.11}, true);
 }
 
 void oil_press_dial(cairo_t* cr, const Context& c) {
-  const Scale s = scale_of(c.needle("Oil_Press", 160));
+  const NeedleElement& n = c.needle("Oil_Press", 160);
+  const Scale s = scale_of(n);
   auto value = [](double psi) { return psi * PSF_PER_PSI; };
   dial_face(cr, LARGE.side, LARGE.side, LARGE.centre, LARGE.centre, LARGE.window);
   marks(cr, s, LARGE, 0, 120, 5, 20, 10, value);
   figures(cr, s, LARGE, {0, 20, 40, 60, 80, 100, 120}, 19, value);
-  legend(cr, 150, 112, "OIL", 18, FIGURE, true);
-  legend(cr, 150, 194, "PSI", 15);
+  keep_clear_of(s, value(40), value(100), press_style(n), 13, "the pointers from 40 to 100 psi");
+  legend(cr, 150, 200, "OIL", 18, FIGURE, true);
+  legend(cr, 150, 222, "PSI", 15);
 }
 
 void fuel_press_dial(cairo_t* cr, const Context& c) {
@@ -270,8 +300,9 @@ void fuel_press_dial(cairo_t* cr, const Context& c) {
   dial_face(cr, LARGE.side, LARGE.side, LARGE.centre, LARGE.centre, LARGE.window);
   marks(cr, s, LARGE, 0, 50, 2, 10, 0, value);
   figures(cr, s, LARGE, {0, 10, 20, 30, 40, 50}, 20, value);
-  legend(cr, 150, 200, "FUEL", 18, FIGURE, true);
-  legend(cr, 150, 220, "PSI", 15);
+  keep_clear_of(s, value(10), value(40), press_style(n), 13, "the pointers from 10 to 40 psi");
+  legend(cr, 112, 160, "FUEL", 17, FIGURE, true);
+  legend(cr, 112, 180, "PSI", 15);
 }
 
 template <int32_t Id>
@@ -287,13 +318,17 @@ void press_pointer(cairo_t* cr, const Context& c) {
 // ------------------------------------------------------------------------------------------------
 
 void oat_dial(cairo_t* cr, const Context& c) {
-  const Scale s = scale_of(c.needle("OAT_Indicator", 310));
+  const NeedleElement& n = c.needle("OAT_Indicator", 310);
+  const Scale s = scale_of(n);
   auto value = [](double celsius) { return celsius; };
   dial_face(cr, LARGE.side, LARGE.side, LARGE.centre, LARGE.centre, LARGE.window);
   marks(cr, s, LARGE, -60, 80, 5, 20, 10, value);
   figures(cr, s, LARGE, {-60, -40, -20, 0, 20, 40, 60, 80}, 18, value);
-  legend(cr, 176, 150, "OAT", 17, FIGURE, true);
-  legend(cr, 176, 172, "°C", 15);
+  keep_clear_of(s, value(-40), value(40), {.pivot_x = pivot_x(n), .pivot_y = pivot_y(n),
+                                           .length = LARGE.tip, .tail = 8, .width = 16, .hub = 0},
+                13, "the pointer from -40 to 40 °C");
+  legend(cr, 200, 146, "OAT", 17, FIGURE, true);
+  legend(cr, 200, 168, "°C", 15);
 }
 
 // Its pivot lies on the picture's top edge, so the blade hangs below the line it points along.
@@ -315,7 +350,7 @@ void oat_pointer(cairo_t* cr, const Context& c) {
 // other, the pointers pivoting under the bezel's side covers
 // ------------------------------------------------------------------------------------------------
 
-constexpr double ARC_OUTER = 80, ARC_TIP = 76, ARC_FIGURES = 60;
+constexpr double ARC_OUTER = 80, ARC_TIP = 76, ARC_FIGURES = 58;
 
 void pair_scale(cairo_t* cr, const NeedleElement& n) {
   const Scale s = scale_of(n);
@@ -325,7 +360,8 @@ void pair_scale(cairo_t* cr, const NeedleElement& n) {
     const bool whole = i % 4 == 0, half = i % 2 == 0;
     graduation(cr, s, value(i * 0.25), ARC_OUTER, whole ? 13 : half ? 9 : 6, whole ? 2.6 : 1.4);
   }
-  for (int t = 0; t <= 5; ++t) figure(cr, s, value(t), ARC_FIGURES, number(t), 13);
+  // 0, 1 … 5 on an arc of a third of a turn: a figure per thousand, as large as the arc allows.
+  for (int t = 0; t <= 5; ++t) figure(cr, s, value(t), ARC_FIGURES, number(t), 16);
 }
 
 void pressure_pair_dial(cairo_t* cr, const Context& c, const char* gauge, int32_t needle_id,
@@ -334,9 +370,9 @@ void pressure_pair_dial(cairo_t* cr, const Context& c, const char* gauge, int32_
   pair_scale(cr, nth_needle(c, gauge, needle_id, 0));
   pair_scale(cr, nth_needle(c, gauge, needle_id, 1));
   legend(cr, 150, 56, title, 16, FIGURE, true);
-  legend(cr, 72, 104, left, 9, FIGURE, true);
-  legend(cr, 228, 104, right, 9, FIGURE, true);
-  legend(cr, 150, 250, "PSI X 1000", 13);
+  legend(cr, 74, 78, left, 15, FIGURE, true);
+  legend(cr, 226, 78, right, 15, FIGURE, true);
+  legend(cr, 150, 248, "PSI X 1000", 15);
 }
 
 void hydraulic_dial(cairo_t* cr, const Context& c) {
@@ -368,8 +404,8 @@ void covered_bezel(cairo_t* cr, double side, double left_x, double right_x, doub
     cairo_pattern_destroy(g);
     hub_cap(cr, x, cy, cover * 0.3);
   }
-  if (left_text) legend(cr, left_x + cover * 0.3, cy + cover * 0.62, left_text, 11, FIGURE, true);
-  if (right_text) legend(cr, right_x - cover * 0.3, cy + cover * 0.62, right_text, 11, FIGURE, true);
+  if (left_text) legend(cr, left_x + cover * 0.3, cy + cover * 0.62, left_text, 13, FIGURE, true);
+  if (right_text) legend(cr, right_x - cover * 0.3, cy + cover * 0.62, right_text, 13, FIGURE, true);
 }
 
 template <int32_t Id>
@@ -400,12 +436,14 @@ void amp_volt_dial(cairo_t* cr, const Context& c) {
                i % 10 == 0 ? 2.6 : 1.3);
   }
   mark(cr, v, volt(28), AV_OUTER + 2, 20, 4, RED);
-  for (int x : {0, 10, 20, 30}) figure(cr, v, volt(x), AV_FIGURES, number(x), 15);
+  for (int x : {0, 10, 20, 30}) figure(cr, v, volt(x), AV_FIGURES - 4, number(x), 15);
   const Scale a = scale_of(amps);
   for (int i = -60; i <= 60; i += 5) {
     graduation(cr, a, i, AV_OUTER, i % 30 == 0 ? 14 : i % 10 == 0 ? 10 : 6, i % 30 == 0 ? 2.6 : 1.3);
   }
-  for (int x : {-60, -30, 0, 30, 60}) figure(cr, a, x, AV_FIGURES, x > 0 ? "+" + number(x) : number(x), 13);
+  for (int x : {-60, -30, 0, 30, 60}) {
+    figure(cr, a, x, AV_FIGURES - 4, x > 0 ? "+" + number(x) : number(x), 14);
+  }
 }
 
 void amp_volt_pointer(cairo_t* cr, const Context& c) {

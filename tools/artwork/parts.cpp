@@ -11,6 +11,25 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
+// The picture's pixels of a point of the current user space.
+std::pair<double, double> on_picture(cairo_t* cr, double x, double y) {
+  cairo_user_to_device(cr, &x, &y);
+  return {x, y};
+}
+
+// How much the current user space is scaled on the picture.
+double picture_scale(cairo_t* cr) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  return std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
+}
+
+void note_stroke(cairo_t* cr, double x0, double y0, double x1, double y1, double width) {
+  const auto [a, b] = on_picture(cr, x0, y0);
+  const auto [c, d] = on_picture(cr, x1, y1);
+  current_layout().graduations.push_back({a, b, c, d, width * picture_scale(cr)});
+}
+
 void font(cairo_t* cr, double size, bool bold) {
   cairo_select_font_face(cr, "B612", CAIRO_FONT_SLANT_NORMAL,
                          bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
@@ -74,23 +93,53 @@ void graduation(cairo_t* cr, const Scale& s, double value, double outer, double 
   cairo_move_to(cr, s.cx + c * outer, s.cy + n * outer);
   cairo_line_to(cr, s.cx + c * (outer - length), s.cy + n * (outer - length));
   cairo_stroke(cr);
+  note_stroke(cr, s.cx + c * outer, s.cy + n * outer, s.cx + c * (outer - length),
+              s.cy + n * (outer - length), width);
 }
 
-void legend(cairo_t* cr, double x, double y, const std::string& text, double size, Rgb colour,
-            bool bold) {
+namespace {
+void set_text(cairo_t* cr, double x, double y, const std::string& text, double size, Rgb colour,
+              bool bold, bool is_figure) {
   font(cr, size, bold);
   cairo_text_extents_t e;
   cairo_text_extents(cr, text.c_str(), &e);
   set(cr, colour);
   cairo_move_to(cr, x - e.width / 2 - e.x_bearing, y - e.height / 2 - e.y_bearing);
   cairo_show_text(cr, text.c_str());
+  if (e.width > 0 && e.height > 0) {
+    Box box{1e9, 1e9, -1e9, -1e9};
+    for (double dx : {-e.width / 2, e.width / 2}) {
+      for (double dy : {-e.height / 2, e.height / 2}) {
+        const auto [px, py] = on_picture(cr, x + dx, y + dy);
+        box = {std::min(box.x0, px), std::min(box.y0, py), std::max(box.x1, px), std::max(box.y1, py)};
+      }
+    }
+    current_layout().texts.push_back({box, size * picture_scale(cr), text, is_figure});
+  }
   cairo_new_path(cr);  // no current point left for the next part to draw a line from
+}
+}  // namespace
+
+void legend(cairo_t* cr, double x, double y, const std::string& text, double size, Rgb colour,
+            bool bold) {
+  set_text(cr, x, y, text, size, colour, bold, false);
+}
+
+void scale_figure(cairo_t* cr, double x, double y, const std::string& text, double size) {
+  set_text(cr, x, y, text, size, FIGURE, true, true);
 }
 
 void figure(cairo_t* cr, const Scale& s, double value, double radius, const std::string& text,
             double size) {
+  // The figure's outer edge keeps the distance from the graduations that a single upright digit
+  // has at `radius`: a wide figure at the side of a dial moves inwards by its extra half width.
   const double a = s.angle(value);
-  legend(cr, s.cx + std::cos(a) * radius, s.cy + std::sin(a) * radius, text, size, FIGURE, true);
+  font(cr, size, true);
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, text.c_str(), &e);
+  const double reach = std::fabs(std::cos(a)) * e.width / 2 + std::fabs(std::sin(a)) * e.height / 2;
+  const double r = radius + std::min(0.0, 0.36 * size - reach);
+  set_text(cr, s.cx + std::cos(a) * r, s.cy + std::sin(a) * r, text, size, FIGURE, true, true);
 }
 
 void pointer(cairo_t* cr, const PointerStyle& p) {
@@ -271,7 +320,7 @@ void switch_plate(cairo_t* cr, double w, double h, const std::string& text) {
   rounded_rect(cr, 0.5, 0.5, w - 1, h - 1, 3);
   cairo_set_source_rgb(cr, 0.16, 0.17, 0.18);
   cairo_fill(cr);
-  if (!text.empty()) legend(cr, w / 2, h * 0.12, text, std::min(h * 0.1, w / (0.62 * text.size() + 0.5)));
+  if (!text.empty()) legend(cr, w / 2, h * 0.12, text, std::min(h * 0.12, w / (0.62 * text.size() + 0.5)));
   cairo_arc(cr, w / 2, h / 2, std::min(w, h) * 0.16, 0, 2 * PI);
   cairo_set_source_rgb(cr, 0.40, 0.41, 0.42);
   cairo_fill(cr);
@@ -302,6 +351,8 @@ void mark(cairo_t* cr, const Scale& s, double value, double outer, double length
   cairo_move_to(cr, s.cx + c * outer, s.cy + n * outer);
   cairo_line_to(cr, s.cx + c * (outer - length), s.cy + n * (outer - length));
   cairo_stroke(cr);
+  note_stroke(cr, s.cx + c * outer, s.cy + n * outer, s.cx + c * (outer - length),
+              s.cy + n * (outer - length), width);
 }
 
 void scale_arc(cairo_t* cr, const Scale& s, double from, double to, double radius, double width,
@@ -317,6 +368,13 @@ void scale_arc(cairo_t* cr, const Scale& s, double from, double to, double radiu
   cairo_set_line_width(cr, width);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
   cairo_stroke(cr);
+}
+
+void keep_clear(const Scale& s, double from, double to, const PointerStyle& p,
+                const std::string& what) {
+  const double a = s.angle(from), b = s.angle(to);
+  current_layout().sweeps.push_back({s.cx, s.cy, std::min(a, b), std::max(a, b), p.length, p.tail,
+                                     p.width / 2 + 1, p.hub + 1, what});
 }
 
 double full_scale(const NeedleElement& needle, double fallback) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frame/gauge.h"
+#include "tools/artwork/layout.h"
 
 namespace artwork {
 
@@ -53,6 +54,8 @@ void graduation(cairo_t* cr, const Scale& s, double value, double outer, double 
 // A figure for `value`, upright, centred at radius `radius`.
 void figure(cairo_t* cr, const Scale& s, double value, double radius, const std::string& text,
             double size);
+// A scale's figure centred on (x, y), bold, placed by the caller; pointers pass over figures.
+void scale_figure(cairo_t* cr, double x, double y, const std::string& text, double size);
 // Text centred on (x, y) in B612.
 void legend(cairo_t* cr, double x, double y, const std::string& text, double size,
             Rgb colour = FIGURE, bool bold = false);
@@ -106,6 +109,11 @@ void mark(cairo_t* cr, const Scale& s, double value, double outer, double length
 // calibration between its points (a red or green arc).
 void scale_arc(cairo_t* cr, const Scale& s, double from, double to, double radius, double width,
                Rgb colour);
+// The dial's normal range: where a pointer of style `p` (its length, tail, width and hub; the
+// pivot is the scale's) passes while its value is from `from` to `to`. No text of the picture
+// may lie there; `what` names the pointer and range in the generator's complaint.
+void keep_clear(const Scale& s, double from, double to, const PointerStyle& p,
+                const std::string& what);
 // The value at which a needle's calibration stops it at the top of its scale: the lower value
 // of the highest pair of neighbouring points that name the same dial point (the last mark of
 // a dial whose table holds its needle there). `fallback` when the table has no stop.

@@ -96,7 +96,7 @@ void cross_feed_plate(cairo_t* cr, const Context&) {
   switch_plate(cr, XF_W, XF_H, "");
   legend(cr, XF_W / 2, 5, "X-FEED", 4.8, FIGURE, true);
   legend(cr, XF_W / 2, 12, "OPEN", 4.8);
-  legend(cr, XF_W / 2, XF_H - 5, "CLOSED", 4.3);
+  legend(cr, XF_W / 2, XF_H - 5, "CLOSED", 4.6);
   boss(cr, XF_W / 2, XF_H / 2, 5);
 }
 
