@@ -4,12 +4,16 @@
 //                [--night] [--plugins DIR] -o FILE.png
 //       one gauge, installed alone, at the variable values given (after the default state of
 //       the panel configuration, when --panel names one)
-//   orvik-render --panel FILE [--night] [--updates N] [--plugins DIR] --out DIR
+//   orvik-render --panel FILE [--var TOKEN=VALUE]... [--night] [--updates N] [--plugins DIR] --out DIR
 //       the configured panel: one PNG per shown window, the whole panel, and a contact sheet of
 //       every gauge of each library with its name under it
 //
-// The panel starts in the configuration's [state], with the stand-in simulator answering the
-// gauges' events, and runs N updates (default 18, one second) before it is drawn.
+// The panel starts in the configuration's [state] and the --var values, all set before any
+// gauge is installed, with the stand-in simulator answering the gauges' events, and runs N
+// updates (default 18, one second) before it is drawn. A --var value is held: the simulator
+// derives some variables at every update (the bus volts from the generator switches, the
+// starters from theirs, the clocks) and sets others on events, and after each of those the
+// given values are set again, so the picture shows the gauge at the value asked for.
 //
 // Exit status: 0 done; 1 a gauge, library or file that cannot be used (the message names it);
 // 2 a bad command line.
@@ -46,14 +50,15 @@ struct Failure {
 void usage(std::FILE* out) {
   std::fprintf(out,
       "usage: %s Module!Gauge [--var TOKEN=VALUE]... [--param TEXT] [--width N] -o FILE.png\n"
-      "       %s --panel FILE --out DIR\n"
+      "       %s --panel FILE [--var TOKEN=VALUE]... --out DIR\n"
       "  Module!Gauge      the gauge to draw, e.g. Orvik_Instr!Airspeed\n"
-      "  --var TOKEN=VALUE a simulator variable (int:VALUE for an integer variable)\n"
+      "  --var TOKEN=VALUE a simulator variable (int:VALUE for an integer variable), held at\n"
+      "                    that value: the stand-in simulator does not change it\n"
       "  --param TEXT      the gauge's parameter string\n"
       "  --width N         picture width in pixels (default: the gauge's own)\n"
       "  -o FILE.png       where the picture goes\n"
-      "  --panel FILE      a panel configuration; with --out, draws the whole panel; with a\n"
-      "                    gauge, its [state] is set before the --var values\n"
+      "  --panel FILE      a panel configuration; with --out, draws the whole panel; its\n"
+      "                    [state] is set first, then the --var values\n"
       "  --out DIR         where the panel's pictures go (created if missing)\n"
       "  --night           night lighting: lamps and readouts lit, the rest under flood light\n"
       "  --updates N       panel updates before drawing (default 18)\n"
@@ -170,6 +175,27 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
+void set_vars(host::SimVars& vars, const std::vector<VarSetting>& settings) {
+  for (const VarSetting& v : settings) {
+    if (v.integer) vars.set_int(v.token, static_cast<int32_t>(v.value));
+    else vars.set(v.token, v.value);
+  }
+}
+
+// Sets the --var values again after each of the simulator's updates and events, before any
+// gauge reads them.
+void hold_vars(host::PanelHost& host, host::SimModel& sim, const std::vector<VarSetting>& settings) {
+  if (settings.empty()) return;
+  host.set_update_model([&host, &sim, settings] {
+    sim.step();
+    set_vars(host.vars(), settings);
+  });
+  host.set_event_model([&host, &sim, settings](uint32_t id, uint32_t parameter) {
+    sim.event(id, parameter);
+    set_vars(host.vars(), settings);
+  });
+}
+
 void save(cairo_surface_t* s, const fs::path& file) {
   std::string why;
   if (!render::write_png(s, file, &why)) throw Failure{why};
@@ -196,15 +222,13 @@ int one_gauge(const Options& o) {
   if (!o.panel.empty()) {
     render::apply_state(render::read_panel_config(o.panel), host.vars());
   }
+  set_vars(host.vars(), o.vars);
+  hold_vars(host, sim, o.vars);
   host::Module& module = load(host, o.plugins, module_name);
   bool known = false;
   for (const GaugeHeader* h : module.gauge_table()) known = known || gauge_name == h->name;
   if (!known) throw Failure{module.file().string() + " has no gauge \"" + gauge_name + "\""};
   host::Gauge& gauge = host.install(module, gauge_name, o.param);
-  for (const VarSetting& v : o.vars) {
-    if (v.integer) host.vars().set_int(v.token, static_cast<int32_t>(v.value));
-    else host.vars().set(v.token, v.value);
-  }
   host.update(std::max(o.updates, 1));
   render::Renderer renderer;
   renderer.set_night(o.night);
@@ -273,9 +297,15 @@ int whole_panel(const Options& o) {
   fs::create_directories(o.out_dir, ec);
   if (ec) throw Failure{o.out_dir.string() + ": " + ec.message()};
   render::PanelConfig config = render::read_panel_config(o.panel);
+  // The --var values join the panel's state, in place of the file's value for the same token.
+  for (const VarSetting& v : o.vars) {
+    std::erase_if(config.state, [&v](const render::StateValue& s) { return s.token == v.token; });
+    config.state.push_back({.token = v.token, .value = v.value, .integer = v.integer, .line = 0});
+  }
 
   host::PanelHost host;
   host::SimModel sim(host);
+  hold_vars(host, sim, o.vars);
   std::printf("%s: loading the panel %s\n", PROGRAM, o.panel.c_str());
   render::Panel panel(host, std::move(config), o.plugins);
   host.update(std::max(o.updates, 1));

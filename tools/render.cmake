@@ -17,6 +17,10 @@ if(BUILD_TESTING)
            COMMAND orvik_render_tool Orvik_Instr!Nonesuch --plugins ${ORVIK_PLUGIN_DIR} -o x.png)
   set_tests_properties(orvik_render.names_an_unknown_gauge PROPERTIES
     PASS_REGULAR_EXPRESSION "has no gauge \"Nonesuch\"")
+  add_test(NAME orvik_render.draws_a_gauge_at_the_values_given
+           COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:orvik_render_tool> -DPLUGINS=${ORVIK_PLUGIN_DIR}
+                   -DPANEL=${panel_file} -DOUT=${CMAKE_CURRENT_BINARY_DIR}/held-var-pictures
+                   -P ${CMAKE_SOURCE_DIR}/tests/render/held_var_pictures.cmake)
   add_test(NAME orvik_render.refuses_a_bad_command_line COMMAND orvik_render_tool --width ten)
   set_tests_properties(orvik_render.refuses_a_bad_command_line PROPERTIES
     PASS_REGULAR_EXPRESSION "--width: 'ten' is not a whole number")
