@@ -570,8 +570,7 @@ int32_t audio_device_bind(AudioDevice* device, uintptr_t window, uint32_t level)
   if (fails_now(AUDIO_STEP_DEVICE_BIND))
     return fail_planned(AUDIO_STEP_DEVICE_BIND, AUDIO_ERR_INVALID, d->module, d->serial);
   if (window == 0)
-    return fail(AUDIO_ERR_INVALID, "audio_device_bind: window 0 (no main window)", d->module,
-                d->serial);
+    return fail(AUDIO_ERR_INVALID, AUDIO_NO_WINDOW_TEXT, d->module, d->serial);
   if (level < AUDIO_LEVEL_NORMAL || level > AUDIO_LEVEL_WRITE_PRIMARY)
     return fail(AUDIO_ERR_INVALID,
                 "audio_device_bind: cooperative level " + std::to_string(level) + " (1 to 4)",

@@ -65,6 +65,13 @@ enum AudioResult : int32_t {
   AUDIO_RESULT_COUNT
 };
 
+// Why audio_device_bind refuses window 0: the sound player found no main window of the
+// simulator to play into. Both platforms say it in these words (the stand-in in its trace, the
+// Windows platform in the debug output).
+inline constexpr const char AUDIO_NO_WINDOW_TEXT[] =
+    "audio_device_bind: no main window of the simulator (window class FS98MAIN or MSCFSMAIN) "
+    "to play into";
+
 // Cooperative levels of audio_device_bind; this device mixes alike at every level.
 enum : uint32_t {
   AUDIO_LEVEL_NORMAL = 1,

@@ -2,9 +2,11 @@
 # wine-run.sh — run a 32-bit Windows test program of the win32 build under Wine, headless and
 # bounded in time, in a Wine prefix of the build's own.
 #
-#   tools/wine-run.sh --prefix DIR [--timeout SECONDS] PROGRAM.exe [ARGUMENT ...]
+#   tools/wine-run.sh --prefix DIR [--timeout SECONDS] [--native DLL]... PROGRAM.exe [ARGUMENT ...]
 #   tools/wine-run.sh --prefix DIR --setup          only make the prefix (the suite does this first)
 #
+# --native DLL (e.g. dsound) makes the program load its own DLL of that name, from its folder,
+# in place of Wine's (a test's recording DirectSound).
 # The prefix is DIR/prefix, made on first use (about ten seconds) under a lock, so that tests
 # started together wait for one another rather than each making it. Wine runs with no display
 # (its null graphics driver: windows exist but are never shown) and no sound card (DirectSound
@@ -15,18 +17,20 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: wine-run.sh --prefix DIR [--timeout SECONDS] (--setup | PROGRAM.exe [ARGUMENT ...])" >&2
+  echo "usage: wine-run.sh --prefix DIR [--timeout SECONDS] [--native DLL]... (--setup | PROGRAM.exe [ARGUMENT ...])" >&2
   exit 2
 }
 
 dir=""
 limit=120
 setup=0
+native=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --prefix) [ $# -ge 2 ] || usage; dir="$2"; shift 2 ;;
     --timeout) [ $# -ge 2 ] || usage; limit="$2"; shift 2 ;;
     --setup) setup=1; shift ;;
+    --native) [ $# -ge 2 ] || usage; native="$native;$2=n"; shift 2 ;;
     --) shift; break ;;
     -*) usage ;;
     *) break ;;
@@ -46,7 +50,7 @@ dir="$(cd "$dir" && pwd)"
 export WINEPREFIX="$dir/prefix"
 export WINEARCH=win32
 export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=$native"
 export HOME="$dir/home"
 unset DISPLAY WAYLAND_DISPLAY
 # ALSA's default output is its null device: DirectSound has a device to open and nothing sounds.

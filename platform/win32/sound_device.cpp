@@ -7,6 +7,13 @@
 // so each call passes them on and turns the HRESULT into an AudioResult. Mixing, resampling
 // and the output device are DirectSound's; the clock and sinks of the stand-in have no part
 // here, and the trace is not kept.
+//
+// A failed call silences the library's sounds for the rest of the session (the sound player
+// clears its module's sound flag), which a pilot would otherwise only notice as a cockpit that
+// never clicks. So the first failure of each library is told once through the system's debug
+// output (OutputDebugString, read by any debug viewer), naming the library and why:
+//   Orvik_Engine.dll: cockpit sounds are off: audio_device_bind: no main window of the simulator ...
+// It costs nothing while sounds work and is never repeated.
 #include "platform/sound_device.h"
 
 #include <windows.h>
@@ -35,6 +42,35 @@ static_assert(sizeof(DSBUFFERDESC) == AUDIO_BUFFER_DESC_SIZE);
 namespace {
 
 char audio_error[160] = "";
+bool silence_reported = false;
+
+// The file name of this library (the DLL the platform layer is linked into), without folder.
+void own_file_name(char* out, DWORD capacity) {
+  HMODULE self = nullptr;
+  char path[MAX_PATH] = "";
+  if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                             GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<LPCSTR>(&own_file_name), &self) == 0 ||
+      GetModuleFileNameA(self, path, sizeof path) == 0) {
+    std::snprintf(out, capacity, "a gauge library");
+    return;
+  }
+  const char* name = path;
+  for (const char* c = path; *c != '\0'; ++c)
+    if (*c == '\\' || *c == '/') name = c + 1;
+  std::snprintf(out, capacity, "%s", name);
+}
+
+// Tells the debug output, once per library, that its sounds are off and why (audio_error).
+void report_silence() {
+  if (silence_reported) return;
+  silence_reported = true;
+  char library[MAX_PATH];
+  own_file_name(library, sizeof library);
+  char text[MAX_PATH + sizeof audio_error + 48];
+  std::snprintf(text, sizeof text, "%s: cockpit sounds are off: %s\n", library, audio_error);
+  OutputDebugStringA(text);
+}
 
 IDirectSound* device_of(AudioDevice* device) { return reinterpret_cast<IDirectSound*>(device); }
 IDirectSoundBuffer* buffer_of(AudioBuffer* buffer) {
@@ -42,8 +78,9 @@ IDirectSoundBuffer* buffer_of(AudioBuffer* buffer) {
 }
 
 int32_t audio_fail(const char* call, HRESULT hr) {
-  std::snprintf(audio_error, sizeof audio_error, "%s failed with 0x%08lx", call,
-                static_cast<unsigned long>(hr));
+  std::snprintf(audio_error, sizeof audio_error, "%s failed with 0x%08lx (DirectSound refused)",
+                call, static_cast<unsigned long>(hr));
+  report_silence();
   switch (hr) {
     case DSERR_NODRIVER: return AUDIO_ERR_NO_DRIVER;
     case DSERR_BADFORMAT: return AUDIO_ERR_BAD_FORMAT;
@@ -59,6 +96,7 @@ int32_t audio_result(const char* call, HRESULT hr) {
 
 int32_t audio_invalid(const char* what) {
   std::snprintf(audio_error, sizeof audio_error, "%s", what);
+  report_silence();
   return AUDIO_ERR_INVALID;
 }
 
@@ -76,7 +114,7 @@ int32_t audio_device_create(AudioDevice** device) {
 
 int32_t audio_device_bind(AudioDevice* device, uintptr_t window, uint32_t level) {
   if (device == nullptr) return audio_invalid("audio_device_bind: no device");
-  if (window == 0) return audio_invalid("audio_device_bind: no window");
+  if (window == 0) return audio_invalid(AUDIO_NO_WINDOW_TEXT);
   return audio_result("IDirectSound::SetCooperativeLevel",
                       device_of(device)->SetCooperativeLevel(reinterpret_cast<HWND>(window),
                                                              level));

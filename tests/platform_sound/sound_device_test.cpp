@@ -150,6 +150,9 @@ TEST_F(Mixer, ADeviceMakesBuffersOnlyOnceBoundToAWindow) {
   EXPECT_EQ(created.device, audio_device_serial(device));
   EXPECT_EQ(created.value, 100);
   EXPECT_EQ(created.detail, "8-bit 1-channel 11025 Hz");
+  // Window 0 is what the sound player passes when it found no simulator main window: the trace
+  // says so in the words the Windows platform writes to the debug output.
+  EXPECT_EQ(trace_entries()[2].detail, AUDIO_NO_WINDOW_TEXT);
 }
 
 TEST_F(Mixer, BufferDescriptionsAreCheckedFieldByField) {

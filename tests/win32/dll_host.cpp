@@ -1,6 +1,8 @@
 // dll_host.cpp — a small panel host for the gauge library DLLs, as a 32-bit Windows program.
 //
 //   dll_host.exe [--window-class NAME] [--updates N] [--sound] LIBRARY.dll ...
+//   dll_host.exe --list LIBRARY.dll ...
+//   dll_host.exe --click-sound GAUGE --wave ID LIBRARY.dll
 //
 // It does with each DLL what the simulator's panel host does: LoadLibrary, Linkage and
 // ImportTable by GetProcAddress, its own service table written into ImportTable word 1, the
@@ -18,6 +20,18 @@
 // end, and all are released: the player and the platform layer are the ones linked into the
 // DLLs, here given the DLL's module handle.
 //
+// --list prints the gauge table of each DLL, one "gauge <library>!<name>" line per gauge, read
+// from its exported Linkage record, and installs nothing.
+//
+// --click-sound installs one gauge alone and clicks its mouse areas, with the test's recording
+// DirectSound (fake_dsound.h) beside the program in place of the system's: the DLL's own sound
+// player and platform layer must make a device bound to the main window, a buffer of the size
+// and wave format of WAVE resource ID holding its samples, and play it on the click; taking the
+// gauge down must release the buffer and the device.
+//
+// Whatever a DLL writes to the debug output (OutputDebugString) is printed as a line
+// "debug output: <text>", so a test sees what a user's debug viewer would.
+//
 // Prints one summary per DLL; exit status 0 when everything worked, 1 when something failed
 // (the message names the DLL, gauge and call), 2 for a bad command line.
 #include <windows.h>
@@ -33,6 +47,7 @@
 #include "frame/gauge.h"
 #include "platform/resources.h"
 #include "sound/sound.h"
+#include "tests/win32/fake_dsound.h"
 
 extern "C" uint32_t checked_call(const void* fn, const uint32_t* args, uint32_t count,
                                  void* result, uint32_t returns_double);
@@ -376,40 +391,61 @@ void play_sounds(HMODULE module, const char* dll) {
 // One DLL
 // ================================================================================================
 
-void run_library(const char* path, int updates, bool sound) {
-  const char* slash = std::strrchr(path, '\\');
-  const char* slash2 = std::strrchr(path, '/');
-  if (slash2 != nullptr && (slash == nullptr || slash2 > slash)) slash = slash2;
-  const char* dll = slash != nullptr ? slash + 1 : path;
-  current = dll;
+const char* file_name(const char* path) {
+  const char* name = path;
+  for (const char* c = path; *c != '\0'; ++c)
+    if (*c == '\\' || *c == '/') name = c + 1;
+  return name;
+}
 
-  HMODULE module = LoadLibraryA(path);
-  if (module == nullptr) {
+struct Library {
+  HMODULE module = nullptr;
+  LinkageHead* linkage = nullptr;
+  GaugeHeader** gauges = nullptr;
+  std::string name;  // "Orvik_Engine", the file name without ".dll"
+};
+
+bool open_library(const char* path, Library& library) {
+  current = file_name(path);
+  library.name = current.substr(0, current.rfind('.'));
+  library.module = LoadLibraryA(path);
+  if (library.module == nullptr) {
     char text[96];
     std::snprintf(text, sizeof text, "LoadLibrary failed, error %lu", GetLastError());
     fail(text);
-    return;
+    return false;
   }
-  auto* import_table = reinterpret_cast<ImportTableRecord*>(GetProcAddress(module, "ImportTable"));
-  auto* linkage = reinterpret_cast<LinkageHead*>(GetProcAddress(module, "Linkage"));
-  if (import_table == nullptr || linkage == nullptr) {
+  auto* import_table =
+      reinterpret_cast<ImportTableRecord*>(GetProcAddress(library.module, "ImportTable"));
+  library.linkage = reinterpret_cast<LinkageHead*>(GetProcAddress(library.module, "Linkage"));
+  if (import_table == nullptr || library.linkage == nullptr) {
     fail("Linkage or ImportTable is not exported");
-    FreeLibrary(module);
-    return;
+    FreeLibrary(library.module);
+    return false;
   }
   if (import_table->fixed0 != 0x0F || import_table->services != nullptr)
     fail("ImportTable does not start 0x0F, 0");
-  if (linkage->module_id != 0x13) fail("Linkage's module id is not 0x13");
+  if (library.linkage->module_id != 0x13) fail("Linkage's module id is not 0x13");
   import_table->services = &services;
+  library.gauges = reinterpret_cast<GaugeHeader**>(reinterpret_cast<char*>(library.linkage) +
+                                                   sizeof(LinkageHead));
+  return true;
+}
+
+void run_library(const char* path, int updates, bool sound) {
+  Library library;
+  if (!open_library(path, library)) return;
+  const std::string dll = current;
+  LinkageHead* linkage = library.linkage;
+  HMODULE module = library.module;
 
   Tally tally;
   const int failures_before = failures;
   if (linkage->init != nullptr)
     call<uint32_t>("the initialisation routine", reinterpret_cast<const void*>(linkage->init), {});
-  auto* gauges = reinterpret_cast<GaugeHeader**>(reinterpret_cast<char*>(linkage) +
-                                                 sizeof(LinkageHead));
+  GaugeHeader** gauges = library.gauges;
   for (uint32_t i = 0; i < 512 && gauges[i] != nullptr; ++i) {
-    current = std::string(dll) + " " + (gauges[i]->name != nullptr ? gauges[i]->name : "?");
+    current = dll + " " + (gauges[i]->name != nullptr ? gauges[i]->name : "?");
     run_gauge(gauges[i], module, updates, tally);
   }
   current = dll;
@@ -417,13 +453,174 @@ void run_library(const char* path, int updates, bool sound) {
     call<uint32_t>("the shutdown routine", reinterpret_cast<const void*>(linkage->shutdown), {});
   std::printf("%s: %u gauges, %u elements, %u element callbacks, %u notifications, "
               "%u routine calls, %u clicks (%u handlers), %u events, %u window requests%s\n",
-              dll, tally.gauges, tally.elements, tally.element_calls, tally.notifications,
+              dll.c_str(), tally.gauges, tally.elements, tally.element_calls, tally.notifications,
               tally.routine_calls, tally.clicks, tally.handler_calls, counts.events,
               counts.window_requests,
               failures == failures_before ? "; every call popped its own arguments" : "");
   counts = {};
-  if (sound) play_sounds(module, dll);
+  if (sound) play_sounds(module, dll.c_str());
   FreeLibrary(module);
+}
+
+// ================================================================================================
+// The gauge table, and one sounding gauge clicked through the recording DirectSound
+// ================================================================================================
+
+void list_gauges(const char* path) {
+  Library library;
+  if (!open_library(path, library)) return;
+  for (uint32_t i = 0; i < 512 && library.gauges[i] != nullptr; ++i)
+    std::printf("gauge %s!%s\n", library.name.c_str(),
+                library.gauges[i]->name != nullptr ? library.gauges[i]->name : "");
+  FreeLibrary(library.module);
+}
+
+// The "fmt " and "data" chunks of a WAVE resource of the DLL.
+struct Wave {
+  const WAVEFORMATEX* format = nullptr;
+  const unsigned char* data = nullptr;
+  uint32_t data_bytes = 0;
+};
+
+bool find_wave(HMODULE module, uint16_t id, Wave& wave) {
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), "WAVE");
+  HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
+  const auto* bytes = static_cast<const unsigned char*>(loaded ? LockResource(loaded) : nullptr);
+  const DWORD size = found != nullptr ? SizeofResource(module, found) : 0;
+  if (bytes == nullptr || size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 ||
+      std::memcmp(bytes + 8, "WAVE", 4) != 0)
+    return false;
+  for (DWORD at = 12; at + 8 <= size;) {
+    uint32_t chunk = 0;
+    std::memcpy(&chunk, bytes + at + 4, 4);
+    if (chunk > size - at - 8) return false;
+    if (std::memcmp(bytes + at, "fmt ", 4) == 0)
+      wave.format = reinterpret_cast<const WAVEFORMATEX*>(bytes + at + 8);
+    if (std::memcmp(bytes + at, "data", 4) == 0) {
+      wave.data = bytes + at + 8;
+      wave.data_bytes = chunk;
+    }
+    at += 8 + chunk + (chunk & 1);
+  }
+  return wave.format != nullptr && wave.data != nullptr;
+}
+
+uint32_t fnv1a(const unsigned char* bytes, uint32_t count) {
+  uint32_t h = 2166136261u;
+  for (uint32_t i = 0; i < count; ++i) h = (h ^ bytes[i]) * 16777619u;
+  return h;
+}
+
+// The recording DirectSound's log, when the dsound.dll loaded in this process is that one.
+FakeDsoundLogFn recording_dsound() {
+  HMODULE dsound = GetModuleHandleA("dsound.dll");
+  FARPROC found = dsound != nullptr ? GetProcAddress(dsound, "fake_dsound_log") : nullptr;
+  FakeDsoundLogFn log = nullptr;
+  static_assert(sizeof found == sizeof log);
+  std::memcpy(&log, &found, sizeof log);
+  return log;
+}
+
+void click_sound(const char* path, const char* gauge_name, uint16_t wave_id) {
+  Library library;
+  if (!open_library(path, library)) return;
+  // The DLL's import of DSOUND.dll is resolved now: it must be the recording one.
+  const FakeDsoundLogFn recording = recording_dsound();
+  if (recording == nullptr) {
+    fail("the DirectSound the DLL reached is not the test's recording one (is dsound.dll beside "
+         "the program, with WINEDLLOVERRIDES=dsound=n?)");
+    FreeLibrary(library.module);
+    return;
+  }
+  Wave wave;
+  if (!find_wave(library.module, wave_id, wave)) {
+    fail("the DLL has no readable WAVE resource of that id");
+    FreeLibrary(library.module);
+    return;
+  }
+  GaugeHeader* header = nullptr;
+  for (uint32_t i = 0; i < 512 && library.gauges[i] != nullptr; ++i)
+    if (library.gauges[i]->name != nullptr && std::strcmp(library.gauges[i]->name, gauge_name) == 0)
+      header = library.gauges[i];
+  current = library.name + " " + gauge_name;
+  if (header == nullptr) {
+    fail("no such gauge in the gauge table");
+    FreeLibrary(library.module);
+    return;
+  }
+
+  Tally tally;
+  static const char no_parameters[] = "";
+  header->parameters = no_parameters;
+  uint32_t count = 0;
+  notify(header, NOTIFY_INSTALL, reinterpret_cast<uintptr_t>(library.module), tally);
+  notify(header, NOTIFY_ATTACH, 0, tally);
+  update_element(header->elements[0], tally, 0);
+  notify(header, NOTIFY_UPDATE, 0, tally);
+  const FakeDsoundCall* calls = recording(&count);
+  const uint32_t installed = count;
+
+  // Installed: a device bound to the main window, and the buffer of the WAVE with its samples.
+  const uint32_t main_window =
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(find_sim_window()));
+  bool created = false, bound = false;
+  uint32_t buffer = 0;
+  for (uint32_t i = 0; i < installed; ++i) {
+    const FakeDsoundCall& c = calls[i];
+    if (c.op == FAKE_DS_CREATE && c.result == 0) created = true;
+    if (c.op == FAKE_DS_COOPERATIVE_LEVEL && c.window == main_window && c.value == 1 /* DSSCL_NORMAL */)
+      bound = true;
+    if (c.op == FAKE_DS_CREATE_BUFFER && c.value == wave.data_bytes &&
+        c.format_tag == wave.format->wFormatTag && c.channels == wave.format->nChannels &&
+        c.samples_per_s == wave.format->nSamplesPerSec &&
+        c.bits_per_sample == wave.format->wBitsPerSample &&
+        c.block_align == wave.format->nBlockAlign)
+      buffer = c.buffer;
+    if (c.op == FAKE_DS_UNLOCK && c.buffer == buffer && buffer != 0 &&
+        c.checksum != fnv1a(wave.data, wave.data_bytes))
+      fail("the buffer does not hold the WAVE's samples");
+  }
+  if (!created) fail("installing the gauge made no DirectSound device");
+  if (!bound) fail("the device was not bound to the main window at the normal level");
+  if (buffer == 0) fail("no buffer of the WAVE's size and format was made");
+
+  click_every_area(header, tally);
+  calls = recording(&count);
+  bool played = false;
+  for (uint32_t i = installed; i < count; ++i)
+    if (calls[i].op == FAKE_DS_PLAY && calls[i].buffer == buffer && buffer != 0) played = true;
+  if (!played) fail("the click did not play the WAVE's buffer");
+
+  notify(header, NOTIFY_KILL, 0, tally);
+  calls = recording(&count);
+  bool buffer_released = false, device_released = false;
+  for (uint32_t i = installed; i < count; ++i) {
+    if (calls[i].op == FAKE_DS_RELEASE_BUFFER && calls[i].buffer == buffer) buffer_released = true;
+    if (calls[i].op == FAKE_DS_RELEASE_DEVICE) device_released = true;
+  }
+  if (!buffer_released || !device_released)
+    fail("taking the gauge down did not release its buffer and device");
+  if (played && buffer_released && device_released)
+    std::printf("%s: the click played WAVE %u through DirectSound: buffer %u, %u bytes, "
+                "format %u, %u channel, %lu Hz, %u-bit; buffer and device released\n",
+                current.c_str(), wave_id, buffer, wave.data_bytes, wave.format->wFormatTag,
+                wave.format->nChannels, static_cast<unsigned long>(wave.format->nSamplesPerSec),
+                wave.format->wBitsPerSample);
+  FreeLibrary(library.module);
+}
+
+// Lines a DLL sends to the debug output arrive as DBG_PRINTEXCEPTION_C; printed and continued.
+LONG CALLBACK print_debug_output(EXCEPTION_POINTERS* info) {
+  constexpr DWORD DBG_PRINT = 0x40010006;
+  const EXCEPTION_RECORD* r = info->ExceptionRecord;
+  if (r->ExceptionCode != DBG_PRINT || r->NumberParameters < 2)
+    return EXCEPTION_CONTINUE_SEARCH;
+  const auto* text = reinterpret_cast<const char*>(r->ExceptionInformation[1]);
+  std::string line = text != nullptr ? std::string(text, strnlen(text, 1024)) : "";
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  std::printf("debug output: %s\n", line.c_str());
+  std::fflush(stdout);
+  return EXCEPTION_CONTINUE_EXECUTION;
 }
 
 }  // namespace
@@ -432,6 +629,9 @@ int main(int argc, char** argv) {
   const char* window_class = "FS98MAIN";
   int updates = 3;
   bool sound = false;
+  bool list = false;
+  const char* click_gauge = nullptr;
+  int wave_id = 0;
   std::vector<const char*> libraries;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -445,9 +645,17 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--sound") {
       sound = true;
+    } else if (arg == "--list") {
+      list = true;
+    } else if (arg == "--click-sound" && i + 1 < argc) {
+      click_gauge = argv[++i];
+    } else if (arg == "--wave" && i + 1 < argc) {
+      wave_id = std::atoi(argv[++i]);
     } else if (!arg.empty() && arg[0] == '-') {
       std::fprintf(stderr, "usage: dll_host [--window-class NAME] [--updates N] [--sound] "
-                           "LIBRARY.dll ...\n");
+                           "LIBRARY.dll ...\n"
+                           "       dll_host --list LIBRARY.dll ...\n"
+                           "       dll_host --click-sound GAUGE --wave ID LIBRARY.dll\n");
       return 2;
     } else {
       libraries.push_back(argv[i]);
@@ -456,6 +664,15 @@ int main(int argc, char** argv) {
   if (libraries.empty()) {
     std::fprintf(stderr, "dll_host: no library named\n");
     return 2;
+  }
+  if (click_gauge != nullptr && (wave_id <= 0 || wave_id > 0xFFFF || libraries.size() != 1)) {
+    std::fprintf(stderr, "dll_host: --click-sound takes --wave ID (1 to 65535) and one library\n");
+    return 2;
+  }
+  AddVectoredExceptionHandler(1, print_debug_output);
+  if (list) {
+    for (const char* library : libraries) list_gauges(library);
+    return failures != 0 ? 1 : 0;
   }
 
   // The simulator's main window: hidden, top-level, of the class the gauges look for.
@@ -471,7 +688,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  for (const char* library : libraries) run_library(library, updates, sound);
+  if (click_gauge != nullptr)
+    click_sound(libraries[0], click_gauge, static_cast<uint16_t>(wave_id));
+  else
+    for (const char* library : libraries) run_library(library, updates, sound);
   if (failures != 0) {
     std::fprintf(stderr, "dll_host: %d failures\n", failures);
     return 1;
