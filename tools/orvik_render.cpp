@@ -252,10 +252,67 @@ std::string file_name_of(const std::string& title) {
   return s.empty() ? "window" : s;
 }
 
-// Every gauge of a library side by side, each with its name under it.
+// Whether a picture is wholly transparent (a window button that is only a hot spot).
+bool invisible(cairo_surface_t* s) {
+  cairo_surface_flush(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < w; ++x) {
+      if (row[x] >> 24 != 0) return false;
+    }
+  }
+  return true;
+}
+
+// A gauge's name under its picture: on one line when it fits the cell, else on two, broken at
+// the underscore or blank nearest its middle, and smaller only when a line still does not fit.
+void cell_name(cairo_t* cr, const std::string& name, double x0, double top, double width) {
+  cairo_select_font_face(cr, "B612", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  double size = 13;
+  cairo_set_font_size(cr, size);
+  auto advance = [&](const std::string& text) {
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, text.c_str(), &e);
+    return e.x_advance;
+  };
+  std::vector<std::string> lines = {name};
+  if (advance(name) > width) {
+    std::size_t best = std::string::npos;
+    for (std::size_t i = 1; i + 1 < name.size(); ++i) {
+      if ((name[i] == '_' || name[i] == ' ') &&
+          (best == std::string::npos ||
+           std::abs(static_cast<double>(i) - name.size() / 2.0) <
+               std::abs(static_cast<double>(best) - name.size() / 2.0)))
+        best = i;
+    }
+    if (best != std::string::npos) {
+      lines = {name.substr(0, best + (name[best] == '_' ? 1 : 0)), name.substr(best + 1)};
+    }
+  }
+  double widest = 0;
+  for (const std::string& line : lines) widest = std::max(widest, advance(line));
+  if (widest > width) {
+    size *= width / widest;
+    cairo_set_font_size(cr, size);
+  }
+  cairo_set_source_rgb(cr, 0.92, 0.92, 0.9);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    cairo_move_to(cr, x0 + (width - advance(lines[i])) / 2, top + size + i * size * 1.2);
+    cairo_show_text(cr, lines[i].c_str());
+  }
+}
+
+// Every gauge of a library side by side, each with its name under it. A gauge larger than the
+// cell is drawn scaled down; a small one (a lamp, a switch, a window button) is enlarged by a
+// whole factor with every pixel a sharp square, so the sheet shows its pixels as they are. A
+// gauge that draws nothing (a window button that is only a hot spot) is shown as its hot spot's
+// dashed outline, marked "invisible".
 render::Surface contact_sheet(host::PanelHost& host, host::Module& module, render::Renderer& renderer,
                               int updates) {
-  constexpr int CELL = 180, PICTURE = 150, COLUMNS = 6, LABEL = 22;
+  constexpr int CELL = 180, PICTURE = 150, COLUMNS = 6, LABEL = 30;
   std::vector<host::Gauge*> gauges;
   for (const GaugeHeader* h : module.gauge_table()) gauges.push_back(&host.install(module, h->name));
   host.update(std::max(updates, 1));
@@ -273,20 +330,38 @@ render::Surface contact_sheet(host::PanelHost& host, host::Module& module, rende
     const int col = static_cast<int>(i) % COLUMNS, row = static_cast<int>(i) / COLUMNS;
     const double x0 = col * CELL, y0 = 40 + row * (CELL + LABEL);
     const render::Size own = renderer.gauge_size(*gauges[i]);
-    const double k = std::min(static_cast<double>(PICTURE) / own.width, static_cast<double>(PICTURE) / own.height);
+    double k = std::min(static_cast<double>(PICTURE) / own.width, static_cast<double>(PICTURE) / own.height);
+    if (k > 1) k = std::floor(k);
     const double w = own.width * k, h = own.height * k;
+    const double left = x0 + (CELL - w) / 2, top = y0 + (CELL - h) / 2;
+    render::Surface picture = renderer.render_gauge(*gauges[i]);
     cairo_save(cr);
-    cairo_translate(cr, x0 + (CELL - w) / 2, y0 + (CELL - h) / 2);
-    cairo_scale(cr, k, k);
-    renderer.draw(cr, *gauges[i]);
+    if (invisible(picture.get())) {
+      const double dash[] = {6, 4};
+      cairo_set_dash(cr, dash, 2, 0);
+      cairo_set_line_width(cr, 1.5);
+      cairo_set_source_rgb(cr, 0.70, 0.72, 0.74);
+      cairo_rectangle(cr, left + 0.75, top + 0.75, w - 1.5, h - 1.5);
+      cairo_stroke(cr);
+      cairo_select_font_face(cr, "B612", CAIRO_FONT_SLANT_ITALIC, CAIRO_FONT_WEIGHT_NORMAL);
+      cairo_set_font_size(cr, 13);
+      cairo_text_extents_t e;
+      cairo_text_extents(cr, "invisible", &e);
+      cairo_move_to(cr, left + (w - e.width) / 2 - e.x_bearing, top + (h - e.height) / 2 - e.y_bearing);
+      cairo_show_text(cr, "invisible");
+    } else if (k >= 1) {
+      cairo_translate(cr, left, top);
+      cairo_scale(cr, k, k);
+      cairo_set_source_surface(cr, picture.get(), 0, 0);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+      cairo_paint(cr);
+    } else {
+      cairo_translate(cr, left, top);
+      cairo_scale(cr, k, k);
+      renderer.draw(cr, *gauges[i]);
+    }
     cairo_restore(cr);
-    cairo_select_font_face(cr, "B612", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 13);
-    cairo_text_extents_t e;
-    cairo_text_extents(cr, gauges[i]->name().c_str(), &e);
-    cairo_set_source_rgb(cr, 0.92, 0.92, 0.9);
-    cairo_move_to(cr, x0 + (CELL - e.x_advance) / 2, y0 + CELL + 12);
-    cairo_show_text(cr, gauges[i]->name().c_str());
+    cell_name(cr, gauges[i]->name(), x0 + 4, y0 + CELL - 4, CELL - 8);
   }
   cairo_destroy(cr);
   return sheet;
