@@ -60,19 +60,27 @@ void gear_lever_down(cairo_t* cr, const Context&) { gear_lever(cr, true); }
 // ------------------------------------------------------------------------------------------------
 
 constexpr double LAMPS_W = 200, LAMPS_H = 110;
-constexpr double MAIN_ARROW_W = 30, MAIN_ARROW_H = 34, NOSE_ARROW_W = 30, NOSE_ARROW_H = 28;
+// The three lamps share one window size and one top edge (the elements' y); the nose gear's arrow
+// is the smaller one, centred in its window, so all three arrows stand on one line.
+constexpr double ARROW_W = 30, ARROW_H = 34, NOSE_ARROW = 0.8;
 constexpr double TRANSIT_W = 55, TRANSIT_H = 24;
 
-// A down-and-locked lamp: a green arrow pointing down, lit or dark.
-void green_arrow(cairo_t* cr, double x, double y, double w, double h, bool lit) {
+// A down-and-locked lamp of ARROW_W × ARROW_H at (x, y): a green arrow pointing down, lit or
+// dark, `scale` times the full arrow's size about the window's centre.
+void green_arrow(cairo_t* cr, double x, double y, bool lit, double scale = 1) {
   const Rgb c = lit ? GREEN : Rgb{GREEN.r * 0.25, GREEN.g * 0.25, GREEN.b * 0.25};
   set(cr, Rgb{0.10, 0.10, 0.11});
-  cairo_rectangle(cr, x, y, w, h);
+  cairo_rectangle(cr, x, y, ARROW_W, ARROW_H);
   cairo_fill(cr);
+  cairo_save(cr);
+  cairo_translate(cr, x + ARROW_W / 2, y + ARROW_H / 2);
+  cairo_scale(cr, scale, scale);
+  cairo_translate(cr, -ARROW_W / 2, -ARROW_H / 2);
   set(cr, c);
-  cairo_rectangle(cr, x + w * 0.35, y + 3, w * 0.3, h * 0.45);
+  cairo_rectangle(cr, ARROW_W * 0.35, 3, ARROW_W * 0.3, ARROW_H * 0.45);
   cairo_fill(cr);
-  triangle(cr, x + w / 2, y + h - 3, PI / 2, h * 0.45, w * 0.8, c);
+  triangle(cr, ARROW_W / 2, ARROW_H - 3, PI / 2, ARROW_H * 0.45, ARROW_W * 0.8, c);
+  cairo_restore(cr);
 }
 
 void gear_lamps_panel(cairo_t* cr, const Context& c) {
@@ -85,19 +93,18 @@ void gear_lamps_panel(cairo_t* cr, const Context& c) {
   for (const GaugeElement* e : c.gauge("Gear_Lamps").elements()) {
     if (e->kind != ELEMENT_ICON || (e->bitmap != 2020 && e->bitmap != 2030)) continue;
     const bool nose = e->bitmap == 2030;
-    const double w = nose ? NOSE_ARROW_W : MAIN_ARROW_W, h = nose ? NOSE_ARROW_H : MAIN_ARROW_H;
-    green_arrow(cr, e->x, e->y, w, h, false);
-    legend(cr, e->x + w / 2, e->y + MAIN_ARROW_H + 9, names[k++ % 3], 8);
+    green_arrow(cr, e->x, e->y, false, nose ? NOSE_ARROW : 1);
+    legend(cr, e->x + ARROW_W / 2, e->y + ARROW_H + 9, names[k++ % 3], 8);
   }
 }
 void gear_transit_lit(cairo_t* cr, const Context&) {
   legend_lamp(cr, 0, 0, TRANSIT_W, TRANSIT_H, RED, true, "UNSAFE");
 }
 void gear_main_lit(cairo_t* cr, const Context&) {
-  green_arrow(cr, 0, 0, MAIN_ARROW_W, MAIN_ARROW_H, true);
+  green_arrow(cr, 0, 0, true);
 }
 void gear_nose_lit(cairo_t* cr, const Context&) {
-  green_arrow(cr, 0, 0, NOSE_ARROW_W, NOSE_ARROW_H, true);
+  green_arrow(cr, 0, 0, true, NOSE_ARROW);
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -277,8 +284,8 @@ const Recipe AIRCRAFT_STATE[] = {
     {1291, int(LEVER_W), int(LEVER_H), gear_lever_down, "gear lever down"},
     {2000, int(LAMPS_W), int(LAMPS_H), gear_lamps_panel, "gear lamps panel, all dark"},
     {2010, int(TRANSIT_W), int(TRANSIT_H), gear_transit_lit, "gear transit lamp lit, red"},
-    {2020, int(MAIN_ARROW_W), int(MAIN_ARROW_H), gear_main_lit, "main gear down lamp lit, green"},
-    {2030, int(NOSE_ARROW_W), int(NOSE_ARROW_H), gear_nose_lit, "nose gear down lamp lit, green"},
+    {2020, int(ARROW_W), int(ARROW_H), gear_main_lit, "main gear down lamp lit, green"},
+    {2030, int(ARROW_W), int(ARROW_H), gear_nose_lit, "nose gear down lamp lit, green, smaller arrow"},
     {2040, int(ANN_W), int(ANN_H), annunciator_panel, "annunciator panel: 30 legends, TEST, NORM/DIM"},
     {2100, int(LEGEND_W), int(LEGEND_H), annunciator_ldg_taxi_lit, "LDG/TAXI LIGHT lit"},
     {2250, int(GA_W), int(GA_H), ga_dark, "GA lamp dark"},
