@@ -26,7 +26,9 @@ struct PanelSession::Placed {
   int32_t x = 0, y = 0, width = 0, height = 0;  // its box in the window, pixels
   int32_t own_width = 0, own_height = 0;        // its own pixels (the background bitmap's)
   host::Gauge* gauge = nullptr;
+  std::optional<std::string> parameters;        // its parameter string, as configured
   std::vector<MouseArea> areas;                 // in its own pixels
+  std::vector<std::string> tooltips;            // one per area
   std::string png;
   uint64_t version = 0;  // rises each time the picture is drawn again
 };
@@ -54,6 +56,7 @@ std::vector<MouseArea> mouse_areas(const MouseRect* rows, std::size_t count, int
   struct Open {
     int32_t x, y, w, h;
     uint32_t help_id;
+    int row;
   };
   std::vector<MouseArea> areas;
   std::vector<Open> open;
@@ -64,10 +67,15 @@ std::vector<MouseArea> mouse_areas(const MouseRect* rows, std::size_t count, int
     switch (row.kind) {
       case MOUSE_ROW_PARENT: {
         const bool whole = row.x == 0 && row.y == 0 && row.w == 0 && row.h == 0;
-        Open box = whole ? Open{0, 0, width, height, row.help_id}
-                         : Open{origin_x + row.x, origin_y + row.y, row.w, row.h, row.help_id};
+        const int index = static_cast<int>(i);
+        Open box = whole ? Open{0, 0, width, height, row.help_id, index}
+                         : Open{origin_x + row.x, origin_y + row.y, row.w, row.h, row.help_id,
+                                index};
         open.push_back(box);
-        if (row.help_id != 0) {
+        // A parent gives a tooltip by its help id, or by its own row text when it holds no
+        // other rows (the voltmeter half of the ammeter / voltmeter).
+        const bool leaf = i + 1 < count && rows[i + 1].kind == MOUSE_ROW_END_PARENT;
+        if (row.help_id != 0 || leaf) {
           areas.push_back({.row = static_cast<int>(i), .child = false, .x = box.x, .y = box.y,
                            .w = box.w, .h = box.h, .help_id = row.help_id});
         }
@@ -81,7 +89,8 @@ std::vector<MouseArea> mouse_areas(const MouseRect* rows, std::size_t count, int
         for (auto it = open.rbegin(); it != open.rend() && help == 0; ++it) help = it->help_id;
         areas.push_back({.row = static_cast<int>(i), .child = true, .x = origin_x + row.x,
                          .y = origin_y + row.y, .w = row.w, .h = row.h, .cursor = row.cursor,
-                         .help_id = help, .flags = row.mouse_flags, .event_id = row.event_id,
+                         .help_id = help, .parent_row = open.empty() ? -1 : open.back().row,
+                         .flags = row.mouse_flags, .event_id = row.event_id,
                          .handler = row.handler != nullptr});
         break;
       }
@@ -90,6 +99,12 @@ std::vector<MouseArea> mouse_areas(const MouseRect* rows, std::size_t count, int
     }
   }
   return areas;
+}
+
+std::string area_tooltip(std::string_view gauge, const MouseArea& area) {
+  std::string text = row_text(gauge, area.row);
+  if (text.empty() && area.child && area.parent_row >= 0) text = row_text(gauge, area.parent_row);
+  return text.empty() ? help_text(area.help_id) : text;
 }
 
 // ================================================================================================
@@ -177,7 +192,7 @@ std::string base64(const std::string& bytes) {
   return out;
 }
 
-json area_json(const MouseArea& a) {
+json area_json(const MouseArea& a, const std::string& tooltip) {
   return {{"row", a.row},
           {"child", a.child},
           {"x", a.x},
@@ -186,7 +201,7 @@ json area_json(const MouseArea& a) {
           {"h", a.h},
           {"cursor", a.cursor},
           {"help", a.help_id},
-          {"tooltip", help_text(a.help_id)},
+          {"tooltip", tooltip},
           {"flags", a.flags},
           {"repeat", (a.flags & MOUSE_REPEAT) != 0},
           {"drag", (a.flags & MOUSE_DRAG) != 0},
@@ -195,6 +210,38 @@ json area_json(const MouseArea& a) {
 }
 
 }  // namespace
+
+// ================================================================================================
+// Tooltips
+// ================================================================================================
+
+std::string PanelSession::placed_tooltip(const Placed& p, const MouseArea& area) const {
+  // A window button says what its click does, in the panel's own window titles.
+  if (p.library == "Window_Buttons") {
+    const std::string action = window_button_text(p.parameters.value_or(""), [&](int32_t n) {
+      for (const render::PanelWindow& w : panel_->config().windows) {
+        if (static_cast<int64_t>(w.number) == n) return w.title;
+      }
+      return std::string();
+    });
+    if (!action.empty()) return action;
+  }
+  std::string text = area_tooltip(p.name, area);
+  // An engine instrument or control placed once per engine says which engine it serves.
+  const std::string& engine = p.parameters.value_or("");
+  if (!text.empty() && p.library == "Orvik_Engine" && engine.size() == 1 && engine[0] >= '1' &&
+      engine[0] <= '4') {
+    text += ", engine " + engine;
+  }
+  return text;
+}
+
+std::string PanelSession::row_tooltip_locked(const Placed& p, int row) const {
+  for (std::size_t i = 0; i < p.areas.size(); ++i) {
+    if (p.areas[i].row == row) return p.tooltips[i];
+  }
+  return {};
+}
 
 // ================================================================================================
 // Start and the update clock
@@ -221,9 +268,24 @@ PanelSession::PanelSession(render::PanelConfig config, const std::filesystem::pa
       p->own_width = std::max(own.width, 1);
       p->own_height = std::max(own.height, 1);
       p->gauge = placed.gauge;
+      p->parameters = placed.line->parameters;
       p->areas = mouse_areas(placed.gauge->mouse_rows(), placed.gauge->mouse_row_count(),
                              p->own_width, p->own_height);
       placed_.push_back(std::move(p));
+    }
+  }
+  for (auto& p : placed_) {
+    for (const MouseArea& a : p->areas) p->tooltips.push_back(placed_tooltip(*p, a));
+  }
+
+  // A window with no gauge on it (none configured yet, or every one skipped) would open empty:
+  // it stays hidden until a button or the page shows it.
+  for (const render::PanelWindow& w : c.windows) {
+    const bool empty = std::none_of(placed_.begin(), placed_.end(),
+                                    [&](const auto& p) { return p->window == w.number; });
+    if (empty && host_.window_shown(w.number)) {
+      host_.set_window_shown(w.number, false);
+      if (note) note("window \"" + w.title + "\" has no gauges; it starts hidden");
     }
   }
 
@@ -393,7 +455,9 @@ json PanelSession::describe() {
   json gauges = json::array();
   for (const auto& p : placed_) {
     json areas = json::array();
-    for (const MouseArea& a : p->areas) areas.push_back(area_json(a));
+    for (std::size_t i = 0; i < p->areas.size(); ++i) {
+      areas.push_back(area_json(p->areas[i], p->tooltips[i]));
+    }
     gauges.push_back({{"id", p->id}, {"window", p->window}, {"library", p->library},
                       {"name", p->name}, {"x", p->x}, {"y", p->y}, {"width", p->width},
                       {"height", p->height}, {"pixel_width", p->own_width},
@@ -403,7 +467,8 @@ json PanelSession::describe() {
   for (const Preset& p : presets_) presets.push_back({{"name", p.name}, {"title", p.title}});
   json failures = json::array();
   for (uint32_t key : failure_keys_) {
-    failures.push_back({{"key", key}, {"active", host_.failure_active(key)}});
+    failures.push_back(
+        {{"key", key}, {"name", failure_name(key)}, {"active", host_.failure_active(key)}});
   }
   return {{"screen", {{"width", panel_->screen_width()}, {"height", panel_->screen_height()}}},
           {"windows", windows},
@@ -519,7 +584,7 @@ json PanelSession::mouse(const json& request) {
             {"event", r.event_id},
             {"handler", r.handler_called},
             {"help", r.help_id},
-            {"tooltip", help_text(r.help_id)},
+            {"tooltip", row_tooltip_locked(p, r.row)},
             {"held", hold_ != nullptr},
             {"captured", capture_.has_value()}};
   }

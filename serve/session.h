@@ -70,6 +70,7 @@ struct MouseArea {
   int32_t x = 0, y = 0, w = 0, h = 0;
   int32_t cursor = CURSOR_NONE;
   uint32_t help_id = 0;           // child rows: the innermost enclosing parent's
+  int parent_row = -1;            // child rows: the innermost enclosing parent row
   uint32_t flags = 0;
   uint32_t event_id = 0;
   bool handler = false;
@@ -78,6 +79,10 @@ struct MouseArea {
 // The rows of a mouse list as boxes of a gauge of `width` × `height` pixels, in list order.
 std::vector<MouseArea> mouse_areas(const MouseRect* rows, std::size_t count, int32_t width,
                                    int32_t height);
+
+// The tooltip of an area of gauge `gauge` (its configuration name): the row's own text, else a
+// child's enclosing parent row's, else the text of its help id (serve/help_texts.h).
+std::string area_tooltip(std::string_view gauge, const MouseArea& area);
 
 // What one page has been sent so far (each page's event stream keeps one).
 struct PageCursor {
@@ -151,6 +156,8 @@ class PanelSession {
   void add_log_locked(nlohmann::json entry);
   void changed_locked();
   Placed& placed_locked(const nlohmann::json& request);
+  std::string placed_tooltip(const Placed& p, const MouseArea& area) const;
+  std::string row_tooltip_locked(const Placed& p, int row) const;
   nlohmann::json sim_state_locked();
   nlohmann::json windows_locked();
 

@@ -276,7 +276,8 @@
     for (const f of described.failures) {
       const b = document.createElement('button');
       b.type = 'button';
-      b.textContent = `Key ${f.key}`;
+      b.textContent = f.name || `Key ${f.key}`;
+      b.title = `Failure key ${f.key}`;
       b.dataset.key = String(f.key);
       b.setAttribute('aria-pressed', String(f.active));
       b.addEventListener('click', () => {

@@ -63,7 +63,7 @@ test('a click on a switch moves its lever in the page, logs its event and fetche
 test('holding the altimeter knob repeats its event at a steady rate until the button is let go',
      { timeout: 60000 }, async () => {
   const knob = page.locator('.gauge[data-name="Altimeter"] .area.child[data-repeat="1"]').last();
-  assert.equal(await knob.getAttribute('title'), 'Altimeter setting knob', 'the host\'s tooltip text');
+  assert.equal(await knob.getAttribute('title'), 'Altimeter setting: up', 'the host\'s tooltip text');
   const box = await knob.boundingBox();
   const start = await logCount('0x1015b');
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
