@@ -1,12 +1,15 @@
 // main.cpp — orvik-serve: the default panel, live, in a browser.
 //
 //   orvik-serve [--panel FILE] [--plugins DIR] [--web DIR] [--port N] [--bind ADDRESS]
+//               [--new-token]
 //
 // Runs the configured panel (default: the aircraft's default panel) in the stand-in host at the panel's update rate and serves it on
 // 127.0.0.1 (port 8418 unless --port names another; 0 takes any free port). --bind serves on
 // another address of this machine instead, with a warning: anyone who can reach that address
-// and has the printed token can operate the panel. Prints the page's address with this run's
-// token and serves until Ctrl-C (SIGINT) or SIGTERM, then stops cleanly.
+// and has the printed token can operate the panel. Prints the page's address with the token and
+// serves until Ctrl-C (SIGINT) or SIGTERM, then stops cleanly. The token is the user's, kept
+// in their state folder (serve/token_file.h), so a page left open reconnects after a restart;
+// --new-token makes a fresh one, and every address handed out before stops working.
 //
 // Exit status: 0 after a clean stop, 1 when the panel or the server could not start (the
 // message names the library, gauge, folder or port), 2 for a bad command line.
@@ -26,6 +29,7 @@
 #include "serve/presets.h"
 #include "serve/server.h"
 #include "serve/session.h"
+#include "serve/token_file.h"
 
 namespace {
 
@@ -40,17 +44,20 @@ struct Options {
   fs::path web;
   int port = DEFAULT_PORT;
   std::string bind = "127.0.0.1";
+  bool new_token = false;
   bool help = false;
 };
 
 void print_usage(std::FILE* out) {
   std::fprintf(out,
                "usage: %s [--panel FILE] [--plugins DIR] [--web DIR] [--port N] [--bind ADDRESS]\n"
+               "                   [--new-token]\n"
                "  --panel FILE      the panel configuration (default: the aircraft's default panel)\n"
                "  --plugins DIR     where the gauge libraries are (default: ../plugins beside bin/)\n"
                "  --web DIR         the page's folder (default: the one this build was made with)\n"
                "  --port N          port to serve on, 0 to 65535; 0 = any free one (default %d)\n"
-               "  --bind ADDRESS    serve on this address instead of 127.0.0.1 (with a warning)\n",
+               "  --bind ADDRESS    serve on this address instead of 127.0.0.1 (with a warning)\n"
+               "  --new-token       replace the kept token: addresses handed out before stop working\n",
                PROGRAM, DEFAULT_PORT);
 }
 
@@ -66,6 +73,8 @@ bool parse(int argc, char** argv, Options& options) {
     };
     if (arg == "--help" || arg == "-h") {
       options.help = true;
+    } else if (arg == "--new-token") {
+      options.new_token = true;
     } else if (arg == "--panel") {
       const char* v = value("--panel");
       if (v == nullptr) return false;
@@ -139,15 +148,17 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   try {
+    auto note = [](const std::string& line) {
+      std::fprintf(stderr, "%s: %s\n", PROGRAM, line.c_str());
+    };
+    const std::string token =
+        serve::kept_token(serve::token_file_path(), options.new_token, note);
     serve::PanelSession session(render::read_panel_config(options.panel), options.plugins,
-                                serve::default_presets(),
-                                [](const std::string& line) {
-                                  std::fprintf(stderr, "%s: %s\n", PROGRAM, line.c_str());
-                                });
+                                serve::default_presets(), note);
     serve::PanelServer server(session, {.bind_address = options.bind,
                                         .port = options.port,
                                         .web_dir = options.web,
-                                        .token = {}});
+                                        .token = token});
     server.bind();
     if (options.bind != "127.0.0.1" && options.bind != "localhost") {
       std::fprintf(stderr,
@@ -164,7 +175,8 @@ int main(int argc, char** argv) {
     });
 
     std::printf("%s: the panel is at %s\n", PROGRAM, server.address().c_str());
-    std::printf("%s: Ctrl-C stops it\n", PROGRAM);
+    std::printf("%s: the address stays good when orvik-serve restarts (--new-token changes it); "
+                "Ctrl-C stops it\n", PROGRAM);
     std::fflush(stdout);
     const bool served = server.listen();
     server.stop();

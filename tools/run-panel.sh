@@ -4,7 +4,7 @@
 #
 # Renders resources/panel/orvik.panel with orvik-render into build/panel-pictures/: one PNG per
 # shown window, panel.png (the whole panel) and a contact sheet of every gauge of each library.
-# Then orvik-serve prints the page's address with this run's token.
+# Then orvik-serve prints the page's address with the user's token (kept across restarts).
 #
 #   bash tools/run-panel.sh                       pictures, then the live panel on 127.0.0.1:8418
 #   bash tools/run-panel.sh --render-only         stop after the pictures (scripts and checks)

@@ -25,9 +25,19 @@ export const STEP_MS = 15000;  // the longest any one wait may take
 // --test-timeout option, and without a limit a hung browser would hold the suite until ctest's.
 export const HOOK_MS = 120000;
 
-// Starts orvik-serve on a free port; resolves with the process and the address it printed.
+// The servers of one test file keep their token in a state folder of their own, never the
+// user's: a restarted server finds the token its page holds.
+const STATE_HOME = mkdtempSync(path.join(os.tmpdir(), 'orvik-state-'));
+process.on('exit', () => rmSync(STATE_HOME, { recursive: true, force: true }));
+
+// Starts orvik-serve (on a free port unless args name one); resolves with the process and the
+// address it printed.
 export function startServer(args) {
-  const child = spawn(SERVE, [...args, '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const port = args.includes('--port') ? [] : ['--port', '0'];
+  const child = spawn(SERVE, [...args, ...port], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, XDG_STATE_HOME: STATE_HOME },
+  });
   return new Promise((resolve, reject) => {
     let out = '';
     const timer = setTimeout(() => {
