@@ -27,6 +27,12 @@ constexpr double FIGURE_R = 86;
 // Airspeed
 // ------------------------------------------------------------------------------------------------
 
+PointerStyle airspeed_style(const Context& c) {
+  const NeedleElement& n = c.needle("Airspeed", 1020);
+  return {.pivot_x = double(n.head.offset_x), .pivot_y = double(n.head.offset_y), .length = TIP,
+          .tail = 36, .width = 7, .hub = 10};
+}
+
 void airspeed_dial(cairo_t* cr, const Context& c) {
   const Scale s = scale_of(c.needle("Airspeed", 1020));
   dial_face(cr, SIDE, SIDE, CENTRE, CENTRE, WINDOW_R);
@@ -38,15 +44,14 @@ void airspeed_dial(cairo_t* cr, const Context& c) {
   for (int kt : {60, 80, 100, 120, 140, 160, 180, 200, 250, 300}) {
     figure(cr, s, kt, FIGURE_R, std::to_string(kt), 17);
   }
-  legend(cr, CENTRE, 196, "KNOTS", 12);
-  legend(cr, CENTRE, 212, "AIRSPEED", 9);
+  // From the approach to the cruise the pointer sweeps the right, the bottom and the left, and
+  // its tail the middle of the upper half: the legends go above that.
+  keep_clear(s, 100, 250, airspeed_style(c), "the pointer from 100 to 250 kt");
+  legend(cr, CENTRE, 86, "AIRSPEED", 10);
+  legend(cr, CENTRE, 101, "KNOTS", 12);
 }
 
-void airspeed_pointer(cairo_t* cr, const Context& c) {
-  const NeedleElement& n = c.needle("Airspeed", 1020);
-  pointer(cr, {.pivot_x = double(n.head.offset_x), .pivot_y = double(n.head.offset_y),
-               .length = TIP, .tail = 36, .width = 7, .hub = 10});
-}
+void airspeed_pointer(cairo_t* cr, const Context& c) { pointer(cr, airspeed_style(c)); }
 
 void airspeed_limit_pointer(cairo_t* cr, const Context& c) {
   const NeedleElement& n = c.needle("Airspeed", 1040);
@@ -62,6 +67,12 @@ void air_data_bezel(cairo_t* cr, const Context&) { bezel(cr, SIDE, SIDE, CENTRE,
 
 constexpr double FPM_1000 = 1300.4799583846413;  // 1 000 ft/min in the variable's unit
 
+PointerStyle vertical_speed_style(const Context& c) {
+  const NeedleElement& n = c.needle("Vertical_Speed", 380);
+  return {.pivot_x = double(n.head.offset_x), .pivot_y = double(n.head.offset_y), .length = TIP,
+          .tail = 13, .width = 7, .hub = 10};
+}
+
 void vertical_speed_dial(cairo_t* cr, const Context& c) {
   const Scale s = scale_of(c.needle("Vertical_Speed", 380));
   dial_face(cr, SIDE, SIDE, CENTRE, CENTRE, WINDOW_R);
@@ -71,21 +82,25 @@ void vertical_speed_dial(cairo_t* cr, const Context& c) {
     graduation(cr, s, hundreds * FPM_1000 / 10, MARK_OUTER, thousand ? 16 : half ? 11 : 6,
                thousand ? 3.0 : 1.5);
   }
-  for (int n = -6; n <= 6; ++n) {
-    if (n == 3 || n == -3 || n == 5 || n == -5) continue;
+  for (int n = -4; n <= 4; ++n) {
+    if (n == 3 || n == -3) continue;
     figure(cr, s, n * FPM_1000, FIGURE_R, std::to_string(std::abs(n)), 20);
   }
-  legend(cr, 186, 108, "UP", 12, FIGURE, true);
-  legend(cr, 186, 192, "DOWN", 12, FIGURE, true);
-  legend_lines(cr, 192, 150, "VERTICAL\nSPEED", 8.5);
-  legend(cr, 150, 212, "1000 FT PER MIN", 8.5);
+  // The climb and descent scales end side by side at the right: one 6 between their last marks.
+  const double up = s.angle(6 * FPM_1000), down = s.angle(-6 * FPM_1000);
+  const double six = std::atan2(std::sin(up) + std::sin(down), std::cos(up) + std::cos(down));
+  scale_figure(cr, s.cx + std::cos(six) * (FIGURE_R + 4), s.cy + std::sin(six) * (FIGURE_R + 4), "6", 20);
+  // Climbs up to 2 000 ft/min and descents up to 1 500 sweep the left half: the legends stand
+  // in a column on the right.
+  keep_clear(s, -1.5 * FPM_1000, 2 * FPM_1000, vertical_speed_style(c),
+             "the pointer from 1 500 ft/min down to 2 000 up");
+  legend(cr, 186, 106, "UP", 12, FIGURE, true);
+  legend(cr, 186, 196, "DOWN", 12, FIGURE, true);
+  legend_lines(cr, 194, 136, "VERTICAL\nSPEED", 8.5);
+  legend_lines(cr, 194, 166, "1000 FT\nPER MIN", 8.5);
 }
 
-void vertical_speed_pointer(cairo_t* cr, const Context& c) {
-  const NeedleElement& n = c.needle("Vertical_Speed", 380);
-  pointer(cr, {.pivot_x = double(n.head.offset_x), .pivot_y = double(n.head.offset_y),
-               .length = TIP, .tail = 13, .width = 7, .hub = 10});
-}
+void vertical_speed_pointer(cairo_t* cr, const Context& c) { pointer(cr, vertical_speed_style(c)); }
 
 // ------------------------------------------------------------------------------------------------
 // Altimeter

@@ -239,8 +239,9 @@ void annunciator_panel(cairo_t* cr, const Context& c) {
   cairo_restore(cr);
   legend(cr, 29.5, y + 30, "TEST", 8, FIGURE, true);
   switch_lever(cr, 150, y + 14, 12, true);
-  legend(cr, 150, y - 1, "NORM", 7, FIGURE, true);
-  legend(cr, 150, y + 32, "DIM", 7, FIGURE, true);
+  // The switch's positions are lettered beside the lever, clear of it whichever way it stands.
+  legend(cr, 171, y + 4, "NORM", 7, FIGURE, true);
+  legend(cr, 168, y + 25, "DIM", 7, FIGURE, true);
 }
 
 void annunciator_ldg_taxi_lit(cairo_t* cr, const Context&) {

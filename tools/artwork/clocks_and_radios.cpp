@@ -142,7 +142,7 @@ void timer_ring(cairo_t* cr, const Context&) {
     cairo_save(cr);
     cairo_translate(cr, c + std::cos(a) * 110, c + std::sin(a) * 110);
     cairo_rotate(cr, m * 6.0 * PI / 180.0);
-    legend(cr, 0, 0, std::to_string(m), 14, FIGURE, true);
+    legend(cr, 0, 0, std::to_string(m), 16, FIGURE, true);
     cairo_restore(cr);
   }
   const double a = card_angle(0);

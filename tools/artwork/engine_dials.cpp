@@ -149,8 +149,8 @@ void t5_dial(cairo_t* cr, const Context& c) {
   figures(cr, s, LARGE, {1, 3, 5, 6, 7, 8, 10, 12}, 19, value);
   keep_clear_of(s, value(4), value(7.65), plain_style(n, 108, 8, 9), 13,
                 "the pointer from 400 to 765 °C");
-  legend(cr, 150, 104, "T5", 16, FIGURE, true);
-  legend(cr, 150, 122, "°C X 100", 15);
+  legend(cr, 205, 140, "T5", 17, FIGURE, true);
+  legend(cr, 205, 162, "°C X 100", 15);
 }
 
 void t5_pointer(cairo_t* cr, const Context& c) {
@@ -163,6 +163,11 @@ void t5_pointer(cairo_t* cr, const Context& c) {
 // ------------------------------------------------------------------------------------------------
 
 constexpr double SMALL_DIAL_R = 40;
+
+PointerStyle speed_style(const NeedleElement& n) {
+  return {.pivot_x = pivot_x(n), .pivot_y = pivot_y(n), .length = LARGE.tip, .tail = 16,
+          .width = 8, .hub = 10};
+}
 
 void speed_dial(cairo_t* cr, const Context& c, const char* gauge, int32_t small_id,
                 int32_t large_id, double per_percent, const char* subscript) {
@@ -183,10 +188,12 @@ void speed_dial(cairo_t* cr, const Context& c, const char* gauge, int32_t small_
   }
   // Every other digit, large enough to read on the panel; the marks between show the odd ones.
   for (int d = 0; d <= 8; d += 2) figure(cr, small, value(d), SMALL_DIAL_R - 17, number(d), 15);
-  // N with its subscript, and the unit.
-  legend(cr, 144, 186, "N", 20, FIGURE, true);
-  legend(cr, 158, 193, subscript, 15, FIGURE, true);
-  legend(cr, 150, 212, "% RPM", 15);
+  keep_clear_of(big, value(60), value(104), speed_style(c.needle(gauge, large_id)), 12,
+                "the pointer from 60 to 104 %");
+  // N with its subscript, and the unit, on the right: the pointer stands there only below 60 %.
+  legend(cr, 190, 134, "N", 20, FIGURE, true);
+  legend(cr, 204, 141, subscript, 15, FIGURE, true);
+  legend(cr, 196, 160, "% RPM", 14.5);
 }
 
 void gas_generator_dial(cairo_t* cr, const Context& c) {
@@ -204,9 +211,7 @@ void small_speed_pointer(cairo_t* cr, const Context& c) {
 }
 template <int32_t Id>
 void large_speed_pointer(cairo_t* cr, const Context& c) {
-  const NeedleElement& n = c.needle(Id == 90 ? "Gas Generator RPM" : "Propeller RPM", Id);
-  pointer(cr, {.pivot_x = pivot_x(n), .pivot_y = pivot_y(n), .length = LARGE.tip, .tail = 16,
-               .width = 8, .hub = 10});
+  pointer(cr, speed_style(c.needle(Id == 90 ? "Gas Generator RPM" : "Propeller RPM", Id)));
 }
 
 void speed_bezel(cairo_t* cr, const Context& c) {
@@ -360,8 +365,9 @@ void pair_scale(cairo_t* cr, const NeedleElement& n) {
     const bool whole = i % 4 == 0, half = i % 2 == 0;
     graduation(cr, s, value(i * 0.25), ARC_OUTER, whole ? 13 : half ? 9 : 6, whole ? 2.6 : 1.4);
   }
-  // 0, 1 … 5 on an arc of a third of a turn: a figure per thousand, as large as the arc allows.
-  for (int t = 0; t <= 5; ++t) figure(cr, s, value(t), ARC_FIGURES, number(t), 16);
+  // An arc of a third of a turn on a small dial: figures at 1, 3 and 5 thousand, large enough to
+  // read on the panel, the normal pressures among them; the long marks show the thousands.
+  for (int t : {1, 3, 5}) figure(cr, s, value(t), ARC_FIGURES, number(t), 19);
 }
 
 void pressure_pair_dial(cairo_t* cr, const Context& c, const char* gauge, int32_t needle_id,
@@ -370,8 +376,8 @@ void pressure_pair_dial(cairo_t* cr, const Context& c, const char* gauge, int32_
   pair_scale(cr, nth_needle(c, gauge, needle_id, 0));
   pair_scale(cr, nth_needle(c, gauge, needle_id, 1));
   legend(cr, 150, 56, title, 16, FIGURE, true);
-  legend(cr, 74, 78, left, 15, FIGURE, true);
-  legend(cr, 226, 78, right, 15, FIGURE, true);
+  legend(cr, 82, 80, left, 14.5, FIGURE, true);
+  legend(cr, 218, 80, right, 14.5, FIGURE, true);
   legend(cr, 150, 248, "PSI X 1000", 15);
 }
 
