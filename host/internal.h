@@ -236,6 +236,9 @@ struct MouseHit {
   uint32_t help_id = 0;  // innermost enclosing parent's non-zero help id
 };
 MouseHit find_mouse_row(const std::vector<MouseRect>& rows, int32_t x, int32_t y);
+// Child row `row` itself, with the point relative to its box wherever the point lies (row -1
+// when `row` is no child row); no tooltip.
+MouseHit row_hit(const std::vector<MouseRect>& rows, int row, int32_t x, int32_t y);
 
 // ------------------------------------------------------------------------------------------------
 // direction.cpp

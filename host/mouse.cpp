@@ -82,4 +82,27 @@ MouseHit find_mouse_row(const std::vector<MouseRect>& rows, int32_t x, int32_t y
   return hit;
 }
 
+MouseHit row_hit(const std::vector<MouseRect>& rows, int row, int32_t x, int32_t y) {
+  MouseHit hit;
+  std::vector<Box> open;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const MouseRect& r = rows[i];
+    if (r.kind == MOUSE_ROW_END_LIST) break;
+    if (r.kind == MOUSE_ROW_PARENT) {
+      const bool whole = r.x == 0 && r.y == 0 && r.w == 0 && r.h == 0;
+      open.push_back({r.x, r.y, r.w, r.h, whole});
+    } else if (r.kind == MOUSE_ROW_END_PARENT) {
+      if (!open.empty()) open.pop_back();
+    } else if (r.kind == MOUSE_ROW_CHILD && static_cast<int>(i) == row) {
+      const int64_t left = (open.empty() || open.back().whole ? 0 : open.back().x) + r.x;
+      const int64_t top = (open.empty() || open.back().whole ? 0 : open.back().y) + r.y;
+      hit.row = row;
+      hit.local_x = static_cast<int32_t>(x - left);
+      hit.local_y = static_cast<int32_t>(y - top);
+      return hit;
+    }
+  }
+  return hit;
+}
+
 }  // namespace host::detail

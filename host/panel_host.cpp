@@ -484,8 +484,21 @@ MouseResult PanelHost::mouse(Gauge& gauge, int32_t x, int32_t y, uint32_t flags)
   if (flags == 0) {
     throw HostError("mouse: flags 0 name no action (MOUSE_CLICK, MOUSE_REPEAT, MOUSE_DRAG)");
   }
+  return act(gauge, detail::find_mouse_row(g.mouse, x, y), flags);
+}
+
+MouseResult PanelHost::mouse_row(Gauge& gauge, int row, int32_t x, int32_t y, uint32_t flags) {
+  Gauge::Impl& g = Access::of(gauge);
+  if (g.removed) throw HostError("mouse: gauge \"" + g.name + "\" has been removed");
+  if (flags == 0) {
+    throw HostError("mouse: flags 0 name no action (MOUSE_CLICK, MOUSE_REPEAT, MOUSE_DRAG)");
+  }
+  return act(gauge, detail::row_hit(g.mouse, row, x, y), flags);
+}
+
+MouseResult PanelHost::act(Gauge& gauge, const detail::MouseHit& hit, uint32_t flags) {
+  Gauge::Impl& g = Access::of(gauge);
   ModuleCall call(*impl_, "mouse");
-  const detail::MouseHit hit = detail::find_mouse_row(g.mouse, x, y);
   MouseResult result;
   result.row = hit.row;
   result.help_id = hit.help_id;

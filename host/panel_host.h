@@ -120,6 +120,7 @@ struct HostError : std::runtime_error {
 
 namespace detail {
 struct Access;  // the host's own translation units reach the private state through this
+struct MouseHit;
 }
 
 // ================================================================================================
@@ -356,6 +357,10 @@ class PanelHost {
 
   // Mouse, in gauge pixels; flags are those of the action (click, repeat, drag), not 0.
   MouseResult mouse(Gauge& gauge, int32_t x, int32_t y, uint32_t flags = MOUSE_CLICK);
+  // The same action sent to child row `row` whatever the point: a lever held for a drag keeps
+  // its row while the pointer leaves the row's box (past the end of its slot), and its handler
+  // gets the point relative to that box, outside it or not.
+  MouseResult mouse_row(Gauge& gauge, int row, int32_t x, int32_t y, uint32_t flags);
   uint32_t tooltip(const Gauge& gauge, int32_t x, int32_t y) const;
 
   // Failures (key 0 ends failure lists and is refused)
@@ -366,6 +371,7 @@ class PanelHost {
 
  private:
   friend struct detail::Access;
+  MouseResult act(Gauge& gauge, const detail::MouseHit& hit, uint32_t flags);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -6,7 +6,12 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <random>
 #include <regex>
@@ -49,32 +54,84 @@ bool is_loopback(const std::string& address) {
   return address == "127.0.0.1" || address == "localhost" || address.rfind("127.", 0) == 0;
 }
 
+// JSON text that cannot fail: a byte that is not UTF-8 (a header or body echoed in a message)
+// becomes U+FFFD.
+std::string encode(const json& body) {
+  return body.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 void answer(httplib::Response& res, int status, const json& body) {
   res.status = status;
-  res.set_content(body.dump(), "application/json");
+  res.set_content(encode(body), "application/json");
 }
 
 void refuse(httplib::Response& res, int status, const std::string& message) {
   answer(res, status, {{"error", message}});
 }
 
-// Runs a request against the session, answering its RequestError as 4xx.
-template <typename Call>
-void run(httplib::Response& res, Call call) {
-  try {
-    answer(res, 200, call());
-  } catch (const RequestError& e) {
-    refuse(res, e.status, e.what());
-  }
-}
-
 json body_json(const httplib::Request& req) {
   try {
     return json::parse(req.body);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
+    // Malformed text, and numbers no double holds (1e999), alike.
     throw RequestError(400, std::string("the body is not JSON: ") + e.what());
   }
 }
+
+// Workers started as connections arrive, up to a limit, and kept for the next ones: an idle
+// connection or an event stream holds one worker, never the one a click needs.
+class WorkerPool : public httplib::TaskQueue {
+ public:
+  explicit WorkerPool(std::size_t limit) : limit_(limit) {}
+  ~WorkerPool() override { shutdown(); }
+
+  void enqueue(std::function<void()> job) override {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    jobs_.push_back(std::move(job));
+    if (idle_ < jobs_.size() && workers_.size() < limit_) {
+      workers_.emplace_back([this] { work(); });
+    }
+    ready_.notify_one();
+  }
+
+  void shutdown() override {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_ && workers_.empty()) return;
+      stopping_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread& worker : workers_) {
+      if (worker.joinable()) worker.join();
+    }
+    workers_.clear();
+  }
+
+ private:
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      --idle_;
+      if (jobs_.empty()) return;  // stopping, every job done
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+
+  const std::size_t limit_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> workers_;
+  std::size_t idle_ = 0;
+  bool stopping_ = false;
+};
 
 }  // namespace
 
@@ -129,18 +186,30 @@ int PanelServer::bind() {
   } else if (http_->bind_to_port(options_.bind_address, options_.port)) {
     port_ = options_.port;
   }
+  // httplib listens with a queue of 5 connections not yet accepted; a burst of pages (a
+  // home cockpit's screens reconnecting at once) overflows it, and each connection dropped
+  // there waits a second or more for the kernel to retry it. Listening again on the bound
+  // socket only lengthens its queue.
+  if (port_ > 0 && listen_socket_ >= 0) ::listen(listen_socket_, SOMAXCONN);
   if (port_ <= 0) {
     throw std::runtime_error("cannot listen on " + options_.bind_address + " port " +
-                             std::to_string(options_.port) + " (in use, or not this machine's)");
+                             std::to_string(options_.port) +
+                             ": it is in use (another orvik-serve?) or the address is not this "
+                             "machine's; --port 0 takes any free port");
   }
   return port_;
 }
 
-bool PanelServer::listen() { return http_->listen_after_bind(); }
+bool PanelServer::listen() {
+  listened_ = true;
+  return http_->listen_after_bind();
+}
 
 void PanelServer::stop() {
   if (stopping_.exchange(true)) return;
-  session_.stop_waiting();
+  // The pages' streams wait in the session; a server that never listened has none, and leaves
+  // the session to the server that does.
+  if (listened_) session_.stop_waiting();
   http_->stop();
 }
 
@@ -191,78 +260,59 @@ std::string PanelServer::request_token(const httplib::Request& req) const {
 
 void PanelServer::routes() {
   httplib::Server& http = *http_;
-  http.new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
+  http.new_task_queue = [] { return new WorkerPool(MAX_WORKERS); };
+  // SO_REUSEADDR alone: a restarted server may bind at once, but a second one while the first
+  // still listens fails instead of splitting its connections with it (SO_REUSEPORT, httplib's
+  // default, lets the kernel share a port's connections between every socket bound to it).
+  http.set_socket_options([this](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
+    listen_socket_ = sock;
+  });
   http.set_payload_max_length(MAX_BODY_BYTES);
-  http.set_read_timeout(5, 0);
+  http.set_read_timeout(IDLE_SECONDS, 0);
   http.set_write_timeout(5, 0);
-  http.set_keep_alive_timeout(5);
+  http.set_keep_alive_timeout(IDLE_SECONDS);
   http.set_default_headers({
-      {"Cache-Control", "no-store"},
       {"X-Content-Type-Options", "nosniff"},
       {"X-Frame-Options", "DENY"},
       {"Referrer-Policy", "no-referrer"},
       {"Cross-Origin-Resource-Policy", "same-origin"},
       {"Cross-Origin-Opener-Policy", "same-origin"},
       {"Content-Security-Policy",
-       "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
+       "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; "
        "connect-src 'self'; media-src 'self' blob: data:; frame-ancestors 'none'; "
        "base-uri 'none'; form-action 'none'"},
   });
 
-  // Every request: its Host must be this server, and an Origin, when there is one, this
-  // server's page. State-changing requests must also carry the Origin, JSON and the token.
-  http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    using R = httplib::Server::HandlerResponse;
-    if (!host_allowed(req)) {
-      refuse(res, 421, "Host \"" + req.get_header_value("Host") +
-                           "\" is not this server; open the address orvik-serve printed");
-      return R::Handled;
-    }
-    const bool has_origin = req.has_header("Origin");
-    if (has_origin && !origin_allowed(req.get_header_value("Origin"))) {
-      refuse(res, 403, "requests from \"" + req.get_header_value("Origin") +
-                           "\" are refused: only this server's own page may operate the panel");
-      return R::Handled;
-    }
-    if (req.method == "GET" || req.method == "HEAD") return R::Unhandled;
-    if (req.method != "POST") {
-      refuse(res, 405, "method " + req.method + " is not served");
-      return R::Handled;
-    }
-    if (!has_origin) {
-      refuse(res, 403, "a state-changing request must carry the page's Origin");
-      return R::Handled;
-    }
-    if (!req.has_header("X-Orvik-Token")) {
-      refuse(res, 403, "a state-changing request must carry the run's token in X-Orvik-Token");
-      return R::Handled;
-    }
-    if (!token_matches(req.get_header_value("X-Orvik-Token"))) {
-      refuse(res, 403, "the token is not this run's");
-      return R::Handled;
-    }
-    const std::string type = lower(req.get_header_value("Content-Type"));
-    if (type.rfind("application/json", 0) != 0) {
-      refuse(res, 415, "the body must be application/json");
-      return R::Handled;
-    }
-    return R::Unhandled;
-  });
+  // Every request goes through handle(), which does its own routing, so that a request made
+  // without a socket is answered exactly as one that came over one.
+  const auto every = [this](const httplib::Request& req, httplib::Response& res) {
+    handle(req, res);
+  };
+  http.Get(".*", every);
+  http.Post(".*", every);
+  http.Put(".*", every);
+  http.Delete(".*", every);
+  http.Patch(".*", every);
+  http.Options(".*", every);
 
-  // Answers that httplib makes itself (no route, body too large) get a message too.
+  // Answers that httplib makes itself (body too large, a request it cannot read) get a
+  // message too.
   http.set_error_handler(httplib::Server::HandlerWithResponse(
       [](const httplib::Request&, httplib::Response& res) -> httplib::Server::HandlerResponse {
-    using R = httplib::Server::HandlerResponse;
-    if (!res.body.empty()) return R::Unhandled;
-    switch (res.status) {
-      case 404: refuse(res, 404, "nothing is served at this path"); break;
-      case 413:
-        refuse(res, 413, "the body is larger than " + std::to_string(MAX_BODY_BYTES) + " bytes");
-        break;
-      default: refuse(res, res.status, "the request was refused"); break;
-    }
-    return R::Handled;
-  }));
+        using R = httplib::Server::HandlerResponse;
+        if (!res.body.empty()) return R::Unhandled;
+        switch (res.status) {
+          case 404: refuse(res, 404, "nothing is served at this path"); break;
+          case 413:
+            refuse(res, 413,
+                   "the body is larger than " + std::to_string(MAX_BODY_BYTES) + " bytes");
+            break;
+          default: refuse(res, res.status, "the request was refused"); break;
+        }
+        return R::Handled;
+      }));
 
   http.set_exception_handler(
       [](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
@@ -275,11 +325,84 @@ void PanelServer::routes() {
         }
         refuse(res, 500, what);
       });
+}
 
-  // ------------------------------------------------------------------------------------------
-  // The page
-  // ------------------------------------------------------------------------------------------
-  http.Get("/", [this](const httplib::Request& req, httplib::Response& res) {
+void PanelServer::handle(const httplib::Request& req, httplib::Response& res) {
+  try {
+    if (admitted(req, res)) dispatch(req, res);
+  } catch (const RequestError& e) {
+    refuse(res, e.status, e.what());
+  } catch (const std::exception& e) {
+    refuse(res, 500, e.what());
+  }
+}
+
+// Every request: its Host must be this server, and an Origin, when there is one, this
+// server's page. State-changing requests must also carry the Origin, JSON and the token.
+bool PanelServer::admitted(const httplib::Request& req, httplib::Response& res) const {
+  if (!host_allowed(req)) {
+    refuse(res, 421, "Host \"" + req.get_header_value("Host") +
+                         "\" is not this server; open the address orvik-serve printed");
+    return false;
+  }
+  const bool has_origin = req.has_header("Origin");
+  if (has_origin && !origin_allowed(req.get_header_value("Origin"))) {
+    refuse(res, 403, "requests from \"" + req.get_header_value("Origin") +
+                         "\" are refused: only this server's own page may operate the panel");
+    return false;
+  }
+  if (req.method == "GET" || req.method == "HEAD") return true;
+  if (req.method != "POST") {
+    refuse(res, 405, "method " + req.method + " is not served");
+    return false;
+  }
+  if (!has_origin) {
+    refuse(res, 403, "a state-changing request must carry the page's Origin");
+    return false;
+  }
+  if (!req.has_header("X-Orvik-Token")) {
+    refuse(res, 403, "a state-changing request must carry the run's token in X-Orvik-Token");
+    return false;
+  }
+  if (!token_matches(req.get_header_value("X-Orvik-Token"))) {
+    refuse(res, 403, "the token is not this run's");
+    return false;
+  }
+  const std::string type = lower(req.get_header_value("Content-Type"));
+  if (type.rfind("application/json", 0) != 0) {
+    refuse(res, 415, "the body must be application/json");
+    return false;
+  }
+  if (req.body.size() > MAX_BODY_BYTES) {
+    refuse(res, 413, "the body is larger than " + std::to_string(MAX_BODY_BYTES) + " bytes");
+    return false;
+  }
+  return true;
+}
+
+void PanelServer::dispatch(const httplib::Request& req, httplib::Response& res) {
+  const std::string& path = req.path;
+  std::smatch match;
+  static const std::regex VAR(R"(/api/var/(\d{1,10}))");
+  static const std::regex SOUND(R"(/api/sound/([A-Za-z_]{1,32})/(\d{1,5})\.wav)");
+  static const std::regex FILE(R"(/[A-Za-z0-9_.-]{1,64})");
+
+  if (req.method == "POST") {
+    using Call = json (PanelSession::*)(const json&);
+    static const std::map<std::string, Call> POSTS = {
+        {"/api/mouse", &PanelSession::mouse},     {"/api/window", &PanelSession::set_window},
+        {"/api/failure", &PanelSession::set_failure}, {"/api/var", &PanelSession::set_var},
+        {"/api/sim", &PanelSession::set_sim},     {"/api/preset", &PanelSession::apply_preset},
+    };
+    const auto call = POSTS.find(path);
+    if (call == POSTS.end()) throw RequestError(404, "nothing is served at this path");
+    const json body = body_json(req);
+    answer(res, 200, (session_.*(call->second))(body));
+    return;
+  }
+
+  // The page, and its files from the set read at start.
+  if (path == "/") {
     if (!req.has_param("token") || !token_matches(req.get_param_value("token"))) {
       res.status = 403;
       res.set_content(
@@ -293,97 +416,64 @@ void PanelServer::routes() {
     for (auto at = page.find(mark); at != std::string::npos; at = page.find(mark, at)) {
       page.replace(at, mark.size(), token_);
     }
+    res.set_header("Cache-Control", "no-store");
     res.set_content(page, "text/html; charset=utf-8");
-  });
-
-  http.Get(R"(/([A-Za-z0-9_.-]{1,64}))", [this](const httplib::Request& req,
-                                               httplib::Response& res) {
-    const auto file = files_.find(req.path);
-    if (file == files_.end() || req.path == "/index.html") {
-      refuse(res, 404, "no page file \"" + req.path + "\"");
-      return;
+    return;
+  }
+  if (path.rfind("/api/", 0) != 0) {
+    const auto file = files_.find(path);
+    if (!std::regex_match(path, FILE) || file == files_.end() || path == "/index.html") {
+      throw RequestError(404, "no page file \"" + path + "\"");
     }
+    res.set_header("Cache-Control", "no-cache");
     res.set_content(file->second.bytes, file->second.mime.c_str());
-  });
+    return;
+  }
 
-  // ------------------------------------------------------------------------------------------
-  // Reads: the token is needed, the session's lock is held only while answering
-  // ------------------------------------------------------------------------------------------
-  auto with_token = [this](auto handler) {
-    return [this, handler](const httplib::Request& req, httplib::Response& res) {
-      if (!token_matches(request_token(req))) {
-        refuse(res, 403, "missing or wrong token");
-        return;
-      }
-      handler(req, res);
-    };
-  };
+  // Reads: the token is needed, the session's lock is held only while answering.
+  if (!token_matches(request_token(req))) throw RequestError(403, "missing or wrong token");
+  res.set_header("Cache-Control", "no-store");
+  if (path == "/api/panel") {
+    answer(res, 200, session_.describe());
+  } else if (path == "/api/log") {
+    answer(res, 200, session_.log());
+  } else if (path == "/api/stream") {
+    stream(res);
+  } else if (std::regex_match(path, match, VAR)) {
+    const uint64_t token = std::stoull(match[1].str());
+    if (token > UINT32_MAX) {
+      throw RequestError(422, "token " + std::to_string(token) + " is over 4294967295");
+    }
+    answer(res, 200, session_.get_var(static_cast<uint32_t>(token)));
+  } else if (std::regex_match(path, match, SOUND)) {
+    const unsigned long id = std::stoul(match[2].str());
+    if (id > 0xffff) throw RequestError(404, "sound ids run to 65535");
+    res.set_content(session_.wave(match[1].str(), static_cast<uint32_t>(id)), "audio/wav");
+  } else {
+    throw RequestError(404, "nothing is served at this path");
+  }
+}
 
-  http.Get("/api/panel", with_token([this](const httplib::Request&, httplib::Response& res) {
-             run(res, [&] { return session_.describe(); });
-           }));
-  http.Get("/api/log", with_token([this](const httplib::Request&, httplib::Response& res) {
-             run(res, [&] { return session_.log(); });
-           }));
-  http.Get(R"(/api/var/(\d{1,10}))",
-           with_token([this](const httplib::Request& req, httplib::Response& res) {
-             const uint64_t token = std::stoull(req.matches[1].str());
-             run(res, [&] {
-               if (token > UINT32_MAX) {
-                 throw RequestError(422, "token " + std::to_string(token) + " is over 4294967295");
-               }
-               return session_.get_var(static_cast<uint32_t>(token));
-             });
-           }));
-  http.Get(R"(/api/sound/([A-Za-z_]{1,32})/(\d{1,5})\.wav)",
-           with_token([this](const httplib::Request& req, httplib::Response& res) {
-             const std::string library = req.matches[1].str();
-             const unsigned long id = std::stoul(req.matches[2].str());
-             try {
-               if (id > 0xffff) throw RequestError(404, "sound ids run to 65535");
-               res.set_content(session_.wave(library, static_cast<uint32_t>(id)), "audio/wav");
-             } catch (const RequestError& e) {
-               refuse(res, e.status, e.what());
-             }
-           }));
-
-  http.Get("/api/stream", with_token([this](const httplib::Request&, httplib::Response& res) {
-             if (streams_.fetch_add(1) >= MAX_STREAMS) {
-               streams_.fetch_sub(1);
-               refuse(res, 503, "too many pages are listening to this panel");
-               return;
-             }
-             auto cursor = std::make_shared<PageCursor>();
-             res.set_header("X-Accel-Buffering", "no");
-             res.set_chunked_content_provider(
-                 "text/event-stream",
-                 [this, cursor](std::size_t, httplib::DataSink& sink) {
-                   if (stopping_) return false;
-                   const json changes =
-                       session_.next_changes(*cursor, std::chrono::milliseconds(1000));
-                   if (stopping_) return false;
-                   const std::string message =
-                       changes.is_null() ? std::string(": still here\n\n")
-                                         : "data: " + changes.dump() + "\n\n";
-                   return sink.write(message.data(), message.size());
-                 },
-                 [this](bool) { streams_.fetch_sub(1); });
-           }));
-
-  // ------------------------------------------------------------------------------------------
-  // State-changing requests (the pre-routing checks have passed)
-  // ------------------------------------------------------------------------------------------
-  auto post = [this, &http](const char* path, json (PanelSession::*call)(const json&)) {
-    http.Post(path, [this, call](const httplib::Request& req, httplib::Response& res) {
-      run(res, [&] { return (session_.*call)(body_json(req)); });
-    });
-  };
-  post("/api/mouse", &PanelSession::mouse);
-  post("/api/window", &PanelSession::set_window);
-  post("/api/failure", &PanelSession::set_failure);
-  post("/api/var", &PanelSession::set_var);
-  post("/api/sim", &PanelSession::set_sim);
-  post("/api/preset", &PanelSession::apply_preset);
+void PanelServer::stream(httplib::Response& res) {
+  if (streams_.fetch_add(1) >= MAX_STREAMS) {
+    streams_.fetch_sub(1);
+    throw RequestError(503, "too many pages are listening to this panel (at most " +
+                                std::to_string(MAX_STREAMS) + ")");
+  }
+  auto cursor = std::make_shared<PageCursor>();
+  res.set_header("X-Accel-Buffering", "no");
+  res.set_chunked_content_provider(
+      "text/event-stream",
+      [this, cursor](std::size_t, httplib::DataSink& sink) {
+        if (stopping_) return false;
+        const json changes = session_.next_changes(*cursor, std::chrono::milliseconds(1000));
+        if (stopping_) return false;
+        const std::string message = changes.is_null()
+                                        ? std::string(": still here\n\n")
+                                        : "data: " + encode(changes) + "\n\n";
+        return sink.write(message.data(), message.size());
+      },
+      [this](bool) { streams_.fetch_sub(1); });
 }
 
 }  // namespace serve

@@ -62,8 +62,12 @@ struct ServerOptions {
 class PanelServer {
  public:
   static constexpr std::size_t MAX_BODY_BYTES = 4096;
-  static constexpr int MAX_STREAMS = 8;       // pages listening at once
-  static constexpr int WORKER_THREADS = 24;
+  static constexpr int MAX_STREAMS = 64;      // pages listening at once
+  // Each open connection has a worker of its own while it lasts (an event stream for as long
+  // as its page listens), so workers are started as connections need them, up to this many;
+  // a connection that sends nothing gives its worker back after IDLE_SECONDS.
+  static constexpr int MAX_WORKERS = 512;
+  static constexpr int IDLE_SECONDS = 2;
 
   // Reads the page folder; throws std::runtime_error naming a folder that cannot be read or
   // holds no index.html.
@@ -72,12 +76,18 @@ class PanelServer {
   PanelServer(const PanelServer&) = delete;
   PanelServer& operator=(const PanelServer&) = delete;
 
-  // Binds the address and port; returns the port, or throws std::runtime_error naming them.
+  // Binds the address and port, never sharing it with another server; returns the port, or
+  // throws std::runtime_error naming them.
   int bind();
   // Serves until stop(); returns false when listening failed.
   bool listen();
   // Ends every event stream and stops listening. Safe from any thread, and more than once.
   void stop();
+
+  // Answers one request as a connection would have it answered, checks first (tests and fuzz
+  // targets call it with a request of their own making, no socket needed). An event stream's
+  // answer is its content provider, left in `res`.
+  void handle(const httplib::Request& req, httplib::Response& res);
 
   const std::string& token() const { return token_; }
   int port() const { return port_; }
@@ -91,6 +101,9 @@ class PanelServer {
   };
 
   void routes();
+  bool admitted(const httplib::Request& req, httplib::Response& res) const;
+  void dispatch(const httplib::Request& req, httplib::Response& res);
+  void stream(httplib::Response& res);
   bool host_allowed(const httplib::Request& request) const;
   bool origin_allowed(const std::string& origin) const;
   bool token_matches(const std::string& given) const;
@@ -100,9 +113,11 @@ class PanelServer {
   ServerOptions options_;
   std::string token_;
   int port_ = 0;
+  int listen_socket_ = -1;  // the socket bind() listens on
   std::unique_ptr<httplib::Server> http_;
   std::map<std::string, PageFile> files_;  // by request path: "/panel.js"
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> listened_{false};
   std::atomic<int> streams_{0};
 };
 

@@ -539,7 +539,7 @@ json PanelSession::mouse(const json& request) {
 
   if (action == "press" || action == "drag") {
     const bool press = action == "press";
-    // A drag may leave the gauge: it is held inside the captured row below.
+    // A drag may leave the gauge, by as much as a pointer can.
     const int64_t limit = press ? 0 : 100000;
     const int32_t x = static_cast<int32_t>(
         integer_field(request, "x", -limit, p.own_width - 1 + limit));
@@ -567,15 +567,9 @@ json PanelSession::mouse(const json& request) {
       if (!capture_ || capture_->first != p.id) {
         throw RequestError(409, "no lever of gauge \"" + name + "\" is held for a drag");
       }
-      const auto area = std::find_if(p.areas.begin(), p.areas.end(), [&](const MouseArea& a) {
-        return a.child && a.row == capture_->second;
-      });
-      int32_t cx = x, cy = y;
-      if (area != p.areas.end() && area->w > 0 && area->h > 0) {
-        cx = std::clamp(x, area->x, area->x + area->w - 1);
-        cy = std::clamp(y, area->y, area->y + area->h - 1);
-      }
-      r = host_.mouse(*p.gauge, cx, cy, MOUSE_DRAG);
+      // The point goes to the captured row as it is, even outside its box: a lever's handler
+      // holds the lever at the end of its slot, and only a point past the end reaches it.
+      r = host_.mouse_row(*p.gauge, capture_->second, x, y, MOUSE_DRAG);
     }
     collect_locked();
     changed_locked();

@@ -19,8 +19,9 @@
 //            is then held: after REPEAT_DELAY_UPDATES updates the host is sent the row again
 //            with MOUSE_CLICK | MOUSE_REPEAT every REPEAT_PERIOD_UPDATES updates. On a row with
 //            MOUSE_DRAG the row is captured for drags.
-//   drag     the pointer moved with the button down (MOUSE_DRAG): sent to the captured row, the
-//            point held inside that row's box so a lever never slips onto its neighbour.
+//   drag     the pointer moved with the button down (MOUSE_DRAG): sent to the captured row's
+//            handler at the point as it is, inside its box or not, so a lever dragged past the
+//            end of its slot reaches that end.
 //   hold     the button is still down; a held button not confirmed for HOLD_LEASE_S seconds is
 //            let go, so a page that vanished does not leave a knob turning.
 //   release  the button came up: ends the hold and the capture.

@@ -4,8 +4,17 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "serve/server.h"
 #include "serve_test.h"
@@ -164,6 +173,15 @@ const Probe PROBES[] = {
      404, "no library"},
     {"unknown sound id", "GET", "/api/sound/serve_fixture/999.wav", OWN, nullptr, OWN, nullptr,
      "", 404, "no sound 999"},
+    // Bytes that are not UTF-8, and numbers no double holds: refused, never an encoding fault.
+    {"host of bytes that are not UTF-8", "GET", "/api/panel", "\xff\xfe:1", nullptr, OWN,
+     nullptr, "", 421, "is not this server"},
+    {"origin of bytes that are not UTF-8", "GET", "/api/panel", OWN, "http://\xc3\x28", OWN,
+     nullptr, "", 403, "only this server's own page"},
+    {"number overflow", "POST", "/api/var", OWN, OWN, OWN, "application/json",
+     "{\"token\": 74, \"value\": 1e999}", 400, "not JSON"},
+    {"malformed non-ASCII body", "POST", "/api/mouse", OWN, OWN, OWN, "application/json",
+     "{\"gauge\": \"\xff\xfe\x80", 400, "not JSON"},
     {"unknown request", "POST", "/api/launch", OWN, OWN, OWN, "application/json", "{}", 404,
      "nothing is served"},
     {"other method", "PUT", "/api/mouse", OWN, OWN, OWN, "application/json", PRESS.dump(), 405,
@@ -299,6 +317,80 @@ TEST_F(ServerTest, TheEventStreamSendsThePanelsPictures) {
   const json first = json::parse(received.substr(6, received.find("\n\n") - 6));
   EXPECT_EQ(first["gauges"].size(), 4u);
   EXPECT_EQ(first["gauges"][0]["image"].get<std::string>().rfind("data:image/png;base64,", 0), 0u);
+}
+
+// ================================================================================================
+// Connections
+// ================================================================================================
+
+TEST_F(ServerTest, ASecondServerOnTheSamePortFailsAndTheFirstKeepsEveryRequest) {
+  serve::PanelServer second(*session_, {.bind_address = "127.0.0.1",
+                                        .port = server_->port(),
+                                        .web_dir = SERVE_WEB_DIR,
+                                        .token = {}});
+  try {
+    second.bind();
+    ADD_FAILURE() << "the second server bound port " << server_->port() << " too";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("port " + std::to_string(server_->port())),
+              std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("--port 0"), std::string::npos) << e.what();
+  }
+  for (int i = 0; i < 20; ++i) {
+    const auto r = client().Get("/api/log", headers(OWN, nullptr, OWN));
+    ASSERT_TRUE(r) << "request " << i;
+    EXPECT_EQ(r->status, 200) << "request " << i << ": " << r->body;
+  }
+}
+
+TEST_F(ServerTest, IdleConnectionsAndOpenStreamsLeaveRequestsAnswered) {
+  // 100 connections that send nothing, and 50 pages listening to the stream.
+  std::vector<int> idle;
+  for (int i = 0; i < 100; ++i) {
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(server_->port()));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(sock, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    idle.push_back(sock);
+  }
+  std::vector<std::thread> pages;
+  std::atomic<int> listening{0};
+  std::atomic<bool> done{false};
+  for (int i = 0; i < 50; ++i) {
+    pages.emplace_back([&] {
+      httplib::Client c = client();
+      bool counted = false;
+      c.Get(("/api/stream?token=" + server_->token()).c_str(), headers(OWN, nullptr, nullptr),
+            [&](const char*, std::size_t) {
+              if (!counted) ++listening;
+              counted = true;
+              return !done.load();
+            });
+    });
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (listening < 50 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(listening.load(), 50);
+
+  // With every one of them open, a click is answered at once: a client that waits at most
+  // half a second (the stall this guards against took seconds) gets its answer, ten times.
+  for (int i = 0; i < 10; ++i) {
+    httplib::Client c = client();
+    c.set_connection_timeout(0, 500000);
+    c.set_read_timeout(0, 500000);
+    const auto r = c.Post("/api/mouse", headers(OWN, OWN, OWN), PRESS.dump(), "application/json");
+    ASSERT_TRUE(r) << "click " << i << ": " << httplib::to_string(r.error());
+    EXPECT_EQ(r->status, 200) << r->body;
+  }
+  done = true;
+  for (int sock : idle) close(sock);
+  session_->advance();  // wakes the streams, which see they are done
+  for (std::thread& t : pages) t.join();
 }
 
 }  // namespace

@@ -179,6 +179,39 @@ TEST_F(SessionTest, ADragFollowsThePointerWithTheDragFlagAndStaysOnItsLever) {
       << "no drag after the release";
 }
 
+// The aircraft's own quadrant: every lever dragged far past either end of its slot reaches
+// that end (idle, feather, cut-off at the bottom; full at the top).
+TEST(QuadrantDrag, EveryLeverReachesBothEndsOfItsSlot) {
+  PanelSession session(render::read_panel_config(SERVE_SYSTEMS_PANEL), SERVE_TEST_PLUGINS,
+                       serve::default_presets(), [](const std::string&) {});
+  const json panel = session.describe();
+  const json* quadrant = nullptr;
+  for (const json& g : panel["gauges"]) {
+    if (g["name"] == "Throttle_Quadrant") quadrant = &g;
+  }
+  ASSERT_NE(quadrant, nullptr);
+  const auto id = (*quadrant)["id"].get<uint32_t>();
+  const auto height = (*quadrant)["pixel_height"].get<int32_t>();
+  int levers = 0;
+  for (const json& area : (*quadrant)["areas"]) {
+    if (!area["child"].get<bool>() || (area["flags"].get<uint32_t>() & MOUSE_DRAG) == 0) continue;
+    ++levers;
+    const int32_t x = area["x"].get<int32_t>() + area["w"].get<int32_t>() / 2;
+    const int32_t y = area["y"].get<int32_t>() + area["h"].get<int32_t>() / 2;
+    SCOPED_TRACE("lever row " + area["row"].dump());
+    ASSERT_TRUE(session.mouse(press(id, x, y))["captured"].get<bool>());
+    for (const auto& [to, end] : {std::pair{-5000, 16384}, std::pair{height + 5000, 0},
+                                  std::pair{-5000, 16384}}) {
+      session.mouse(drag(id, x, to));
+      const std::vector<json> events = entries(session, "event");
+      ASSERT_FALSE(events.empty());
+      EXPECT_EQ(events.back()["parameter"], end) << "dragged to y " << to;
+    }
+    session.mouse(action(id, "release"));
+  }
+  EXPECT_GE(levers, 6) << "power, prop and condition levers of both engines";
+}
+
 TEST_F(SessionTest, AWindowButtonOpensItsWindowInThePage) {
   PageCursor cursor;
   session->next_changes(cursor, std::chrono::milliseconds(0));
