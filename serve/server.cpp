@@ -14,7 +14,7 @@
 #include <thread>
 #include <fstream>
 #include <random>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -52,6 +52,22 @@ std::string lower(std::string text) {
 
 bool is_loopback(const std::string& address) {
   return address == "127.0.0.1" || address == "localhost" || address.rfind("127.", 0) == 0;
+}
+
+// The number in `text` between `prefix` and `suffix`, of 1 to `most` decimal digits.
+std::optional<uint64_t> digits_after(const std::string& text, const std::string& prefix,
+                                     const std::string& suffix, std::size_t most) {
+  if (text.size() <= prefix.size() + suffix.size() || text.rfind(prefix, 0) != 0 ||
+      text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return std::nullopt;
+  }
+  const std::string number =
+      text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+  if (number.size() > most ||
+      !std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    return std::nullopt;
+  }
+  return std::stoull(number);
 }
 
 // JSON text that cannot fail: a byte that is not UTF-8 (a header or body echoed in a message)
@@ -382,10 +398,6 @@ bool PanelServer::admitted(const httplib::Request& req, httplib::Response& res) 
 
 void PanelServer::dispatch(const httplib::Request& req, httplib::Response& res) {
   const std::string& path = req.path;
-  std::smatch match;
-  static const std::regex VAR(R"(/api/var/(\d{1,10}))");
-  static const std::regex SOUND(R"(/api/sound/([A-Za-z_]{1,32})/(\d{1,5})\.wav)");
-  static const std::regex FILE(R"(/[A-Za-z0-9_.-]{1,64})");
 
   if (req.method == "POST") {
     using Call = json (PanelSession::*)(const json&);
@@ -422,7 +434,7 @@ void PanelServer::dispatch(const httplib::Request& req, httplib::Response& res) 
   }
   if (path.rfind("/api/", 0) != 0) {
     const auto file = files_.find(path);
-    if (!std::regex_match(path, FILE) || file == files_.end() || path == "/index.html") {
+    if (file == files_.end() || path == "/index.html") {
       throw RequestError(404, "no page file \"" + path + "\"");
     }
     res.set_header("Cache-Control", "no-cache");
@@ -439,16 +451,24 @@ void PanelServer::dispatch(const httplib::Request& req, httplib::Response& res) 
     answer(res, 200, session_.log());
   } else if (path == "/api/stream") {
     stream(res);
-  } else if (std::regex_match(path, match, VAR)) {
-    const uint64_t token = std::stoull(match[1].str());
-    if (token > UINT32_MAX) {
-      throw RequestError(422, "token " + std::to_string(token) + " is over 4294967295");
+  } else if (const auto token = digits_after(path, "/api/var/", "", 10)) {
+    if (*token > UINT32_MAX) {
+      throw RequestError(422, "token " + std::to_string(*token) + " is over 4294967295");
     }
-    answer(res, 200, session_.get_var(static_cast<uint32_t>(token)));
-  } else if (std::regex_match(path, match, SOUND)) {
-    const unsigned long id = std::stoul(match[2].str());
-    if (id > 0xffff) throw RequestError(404, "sound ids run to 65535");
-    res.set_content(session_.wave(match[1].str(), static_cast<uint32_t>(id)), "audio/wav");
+    answer(res, 200, session_.get_var(static_cast<uint32_t>(*token)));
+  } else if (path.rfind("/api/sound/", 0) == 0) {
+    // /api/sound/<library>/<id>.wav
+    const std::string rest = path.substr(11);
+    const auto slash = rest.find('/');
+    const std::string library = rest.substr(0, slash);
+    const bool named = slash != std::string::npos && !library.empty() && library.size() <= 32 &&
+                       std::all_of(library.begin(), library.end(), [](unsigned char c) {
+                         return std::isalpha(c) || c == '_';
+                       });
+    const auto id = named ? digits_after(rest, library + "/", ".wav", 5) : std::nullopt;
+    if (!id) throw RequestError(404, "nothing is served at this path");
+    if (*id > 0xffff) throw RequestError(404, "sound ids run to 65535");
+    res.set_content(session_.wave(library, static_cast<uint32_t>(*id)), "audio/wav");
   } else {
     throw RequestError(404, "nothing is served at this path");
   }
