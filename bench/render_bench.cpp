@@ -4,9 +4,14 @@
 //
 // Installs the default panel (resources/panel/orvik.panel) in its start state and times:
 //   Copy            memcpy of the whole panel picture (width × height × 4 bytes)
-//   FullFrame       every gauge, window and the panel drawn again from the Drawn lists
+//   FullFrame       every gauge, window and the panel drawn again from the Drawn lists, with
+//                   what the renderer keeps between frames (bitmaps, layers, pictures)
+//   MovingFrame     the frame after an update in which every needle the panel's variables
+//                   drive moved (the update itself not timed)
 //   UnchangedFrame  the next frame with nothing changed: only what changed is drawn, so nothing
-// then prints `full frame / copy: N.NN×` and `unchanged frame / full frame: N.NN%`.
+//   FirstFrame      a new renderer's first frame: every bitmap read, nothing kept yet
+// then prints `full frame / copy: N.NN×`, `moving frame / copy: N.NN×` (with how many needles
+// moved), `unchanged frame / full frame: N.NN%` and `first frame / copy: N.NN×`.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -60,9 +65,75 @@ void UnchangedFrame(benchmark::State& state) {
   }
 }
 
+// The panel's [state] variables moved a little: every needle they drive turns.
+void move_state(bool away) {
+  for (const render::StateValue& v : bench->panel->config().state) {
+    if (v.integer) continue;
+    bench->host.vars().set(v.token, away ? v.value * 1.01 + 0.5 : v.value);
+  }
+}
+
+void MovingFrame(benchmark::State& state) {
+  bool away = false;
+  bench->panel->panel_image(bench->renderer);
+  for (auto _ : state) {
+    state.PauseTiming();
+    away = !away;
+    move_state(away);
+    bench->host.update(1);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(bench->panel->panel_image(bench->renderer));
+  }
+  move_state(false);
+  bench->host.update(1);
+}
+
+void FirstFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    render::Renderer fresh;
+    fresh.set_report(nullptr);
+    bench->panel->invalidate(fresh);
+    benchmark::DoNotOptimize(bench->panel->panel_image(fresh));
+    state.PauseTiming();
+    bench->panel->invalidate(bench->renderer);
+    state.ResumeTiming();
+  }
+}
+
+// Needles (and sprites) of the shown windows whose Drawn record differs between the panel at
+// its state and moved away from it.
+int needles_moved() {
+  std::vector<std::vector<host::Drawn>> before;
+  auto each_needle = [&](auto f) {
+    std::size_t n = 0;
+    for (std::size_t w = 0; w < bench->panel->config().windows.size(); ++w) {
+      if (!bench->panel->shown(w)) continue;
+      for (const render::Panel::Placed& p : bench->panel->gauges(w)) f(n++, p.gauge->drawn());
+    }
+  };
+  each_needle([&](std::size_t, const std::vector<host::Drawn>& d) { before.push_back(d); });
+  move_state(true);
+  bench->host.update(1);
+  int moved = 0, needles = 0;
+  each_needle([&](std::size_t n, const std::vector<host::Drawn>& now) {
+    for (std::size_t i = 0; i < now.size() && i < before[n].size(); ++i) {
+      if (now[i].kind != ELEMENT_NEEDLE && now[i].kind != ELEMENT_SPRITE) continue;
+      ++needles;
+      moved += !render::same_drawn(now[i], before[n][i]);
+    }
+  });
+  move_state(false);
+  bench->host.update(1);
+  std::printf("render_bench: %d of the %d needles and sprites shown move between the two states\n",
+              moved, needles);
+  return moved;
+}
+
 BENCHMARK(Copy);
 BENCHMARK(FullFrame);
+BENCHMARK(MovingFrame);
 BENCHMARK(UnchangedFrame);
+BENCHMARK(FirstFrame);
 
 }  // namespace
 
@@ -85,12 +156,15 @@ int main(int argc, char** argv) {
                                               [](const std::string&) {});
     b.host.update(2);
     std::printf("render_bench: panel %d x %d pixels\n", b.panel->screen_width(), b.panel->screen_height());
+    needles_moved();
     TimingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double copy_ns = reporter.ns("Copy"), full_ns = reporter.ns("FullFrame");
     if (copy_ns > 0 && full_ns > 0) {
       std::printf("full frame / copy: %.2f×\n", full_ns / copy_ns);
+      std::printf("moving frame / copy: %.2f×\n", reporter.ns("MovingFrame") / copy_ns);
       std::printf("unchanged frame / full frame: %.2f%%\n", 100.0 * reporter.ns("UnchangedFrame") / full_ns);
+      std::printf("first frame / copy: %.2f×\n", reporter.ns("FirstFrame") / copy_ns);
     }
     bench = nullptr;
   } catch (const std::exception& e) {

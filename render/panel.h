@@ -19,8 +19,11 @@
 // `visible` says, later as the window buttons open and close them.
 //
 // Pictures are kept between calls and drawn again only where something changed: a gauge whose
-// Drawn list is the same as last time is not drawn again, a window none of whose gauges changed
-// is not composed again, and the whole panel only when a window changed or was shown or hidden.
+// Drawn list is the same as last time is not drawn again, a window is composed again only
+// within the rectangles of the gauges that changed, the screen copies only those rectangles
+// of the windows, and the whole panel is composed again only when the lighting changed or a
+// window was shown or hidden (or after invalidate()). With Renderer::set_reference(true) every
+// window and the screen are composed whole instead, with the same pixels.
 #pragma once
 
 #include <cairo.h>
@@ -83,6 +86,7 @@ class Panel {
     Surface image;
     bool night = false;
     bool stale = false;
+    std::vector<cairo_rectangle_int_t> dirty;  // composed again by the last window_image()
   };
   std::vector<WindowPicture> windows_;
   Surface screen_;

@@ -408,28 +408,177 @@ Surface Renderer::render_gauge(const host::Gauge& gauge, int width, int height) 
   return out;
 }
 
+void Renderer::set_reference(bool reference) { reference_ = reference; }
+
+void Renderer::scale_to(cairo_t* cr, const host::Gauge& gauge, int width, int height) {
+  const Size own = gauge_size(gauge);
+  cairo_scale(cr, static_cast<double>(width) / own.width, static_cast<double>(height) / own.height);
+}
+
+void Renderer::draw_layer(Cached& c, const host::Gauge& gauge, std::size_t count) {
+  const std::vector<host::Drawn>& now = gauge.drawn();
+  c.layer_drawn.assign(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(count));
+  c.layered = true;
+  if (count == 0) {
+    c.layer.reset();
+    return;
+  }
+  if (c.layer == nullptr) c.layer = new_surface(c.ahead_width, c.ahead_height);
+  cairo_t* cr = cairo_create(c.layer.get());
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  scale_to(cr, gauge, c.ahead_width, c.ahead_height);
+  for (std::size_t i = 0; i < count; ++i) draw_element(cr, gauge, now[i]);
+  cairo_destroy(cr);
+}
+
+bool Renderer::one_paint(const host::Gauge& gauge, const host::Drawn& d) {
+  // A String is a fill and one or two texts, a placeholder a fill, strokes and a text.
+  const Shade shade = shade_of(d.element->image_flags, night_);
+  switch (d.kind) {
+    case ELEMENT_STATIC:
+    case ELEMENT_NEEDLE:
+    case ELEMENT_SLIDER:
+    case ELEMENT_ICON:
+      return bitmap(gauge.module(), d.bitmap, shade) != nullptr;
+    case ELEMENT_MOVING:
+    case ELEMENT_SPRITE:
+      return bitmap(gauge.module(), d.bitmap, shade) != nullptr &&
+             bitmap(gauge.module(), d.bitmap + 1) != nullptr;
+    default:
+      return false;
+  }
+}
+
+const Renderer::Piece* Renderer::piece(Cached& c, const host::Gauge& gauge, std::size_t index) {
+  const host::Drawn& d = gauge.drawn()[index];
+  Surface alone = new_surface(c.ahead_width, c.ahead_height);
+  cairo_t* cr = cairo_create(alone.get());
+  scale_to(cr, gauge, c.ahead_width, c.ahead_height);
+  draw_element(cr, gauge, d);
+  cairo_destroy(cr);
+
+  // Cut to the pixels it covers (a transparent pixel is all zero, premultiplied).
+  cairo_surface_flush(alone.get());
+  const unsigned char* data = cairo_image_surface_get_data(alone.get());
+  const int stride = cairo_image_surface_get_stride(alone.get());
+  const int w = surface_w(alone.get()), h = surface_h(alone.get());
+  int left = w, right = -1, top = h, bottom = -1;
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < w; ++x) {
+      if (row[x] == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = y;
+    }
+  }
+  Piece p;
+  p.drawn = d;
+  if (right >= 0) {
+    p.x = left;
+    p.y = top;
+    p.image = new_surface(right - left + 1, bottom - top + 1);
+    cairo_t* cut = cairo_create(p.image.get());
+    cairo_set_operator(cut, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cut, alone.get(), -left, -top);
+    cairo_paint(cut);
+    cairo_destroy(cut);
+  }
+  return &(c.pieces[index] = std::move(p));
+}
+
+void Renderer::draw_again(Cached& c, const host::Gauge& gauge, int width, int height) {
+  const std::vector<host::Drawn>& now = gauge.drawn();
+  cairo_t* cr = cairo_create(c.image.get());
+  if (reference_) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    scale_to(cr, gauge, width, height);
+    draw(cr, gauge);
+    cairo_destroy(cr);
+    return;
+  }
+  if (!c.layered || c.ahead_width != width || c.ahead_height != height || c.ahead_night != night_) {
+    c.layered = false;
+    c.layer.reset();
+    c.layer_drawn.clear();
+    c.pieces.clear();
+    c.ahead_width = width;
+    c.ahead_height = height;
+    c.ahead_night = night_;
+  }
+  std::size_t same = 0;
+  while (same < c.layer_drawn.size() && same < now.size() && same_drawn(c.layer_drawn[same], now[same])) {
+    ++same;
+  }
+  if (!c.layered) {
+    // The leading pictures: nothing changes them while no failure is active.
+    std::size_t count = 0;
+    while (count < now.size() && now[count].kind == ELEMENT_STATIC) ++count;
+    draw_layer(c, gauge, count);
+  } else if (same < c.layer_drawn.size()) {
+    draw_layer(c, gauge, same);  // ends before the element that changed
+  }
+
+  const std::size_t first = c.layer_drawn.size();
+  if (c.layer == nullptr) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+  } else {
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, c.layer.get(), 0, 0);
+    cairo_paint(cr);
+  }
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  scale_to(cr, gauge, width, height);
+  for (std::size_t i = first; i < now.size(); ++i) {
+    const host::Drawn& d = now[i];
+    if (d.element == nullptr || !d.visible) continue;
+    // An element that shows what it showed last time is laid on as its own picture, drawn
+    // once; one that moved is drawn in place (its picture would be drawn only to be used once).
+    const Piece* p = nullptr;
+    if (one_paint(gauge, d)) {
+      auto kept = c.pieces.find(i);
+      if (kept != c.pieces.end() && same_drawn(kept->second.drawn, d)) {
+        p = &kept->second;
+      } else if (i < c.drawn.size() && same_drawn(c.drawn[i], d)) {
+        p = piece(c, gauge, i);
+      } else if (kept != c.pieces.end()) {
+        c.pieces.erase(kept);
+      }
+    }
+    if (p == nullptr) {
+      draw_element(cr, gauge, d);
+    } else if (p->image != nullptr) {
+      cairo_save(cr);
+      cairo_identity_matrix(cr);
+      cairo_set_source_surface(cr, p->image.get(), p->x, p->y);
+      cairo_paint(cr);
+      cairo_restore(cr);
+    }
+  }
+  cairo_destroy(cr);
+}
+
 cairo_surface_t* Renderer::gauge_image(const host::Gauge& gauge, int width, int height,
                                        bool* redrawn) {
   Cached& c = gauges_[&gauge];
   const std::vector<host::Drawn>& now = gauge.drawn();
+  if (height <= 0) {
+    const Size own = gauge_size(gauge);
+    height = static_cast<int>(std::lround(static_cast<double>(width) * own.height / own.width));
+  }
   bool same = c.image != nullptr && !c.stale && c.width == width && c.height == height &&
               c.night == night_ && c.drawn.size() == now.size();
   for (std::size_t i = 0; same && i < now.size(); ++i) same = same_drawn(c.drawn[i], now[i]);
   if (redrawn) *redrawn = !same;
   if (same) return c.image.get();
-  if (c.image != nullptr && c.width == width && c.height == height) {
-    // The same size: draw again into the kept picture.
-    const Size own = gauge_size(gauge);
-    cairo_t* cr = cairo_create(c.image.get());
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_scale(cr, static_cast<double>(width) / own.width, static_cast<double>(height) / own.height);
-    draw(cr, gauge);
-    cairo_destroy(cr);
-  } else {
-    c.image = render_gauge(gauge, width, height);
-  }
+  if (c.image == nullptr || c.width != width || c.height != height) c.image = new_surface(width, height);
+  draw_again(c, gauge, width, height);
   c.drawn = now;
   c.stale = false;
   c.width = width;

@@ -37,6 +37,25 @@
 //
 // Only what changed is drawn again: gauge_image() keeps each gauge's last picture with the
 // Drawn list it came from and draws again only when that list (or the size or lighting) differs.
+//
+// Drawing a gauge again costs about what its moving parts cost. For each gauge at the size it is
+// drawn at, gauge_image() keeps:
+//   - a layer: the gauge's leading pictures (the Static elements before its first moving
+//     element: face, graduations), drawn once. Its picture starts as a copy of the layer, and
+//     only the elements after it are drawn. The layer holds the Drawn records it was drawn from;
+//     when one of them differs (a failure hides a picture), it is drawn again, ending before the
+//     element that changed.
+//   - the picture of every later element that is drawn again as it was the time before (a
+//     bezel or hub cap over the needles; a needle that has not moved): drawn alone on a clear
+//     image of the gauge's size, cut to the pixels it covers, and laid on at a whole-pixel offset,
+//     one unscaled blend in place of a scaled, turned and filtered one. An element that moved is
+//     drawn in place.
+// A picture drawn this way is identical, pixel for pixel, to one drawn from the whole Drawn list:
+// each of those elements is one Cairo paint or mask, so drawing it over what lies below equals
+// blending its own picture, drawn alone under the same transform, over the same pixels. Strings
+// and placeholders (several operations each) are always drawn in place. set_reference(true)
+// draws every gauge from its whole Drawn list instead (and the panel composes every window and
+// the screen whole), which is what the tests compare the quick path with.
 #pragma once
 
 #include <cairo.h>
@@ -94,6 +113,11 @@ class Renderer {
   void set_night(bool night);
   bool night() const { return night_; }
 
+  // Whether pictures are drawn the plain way: no layers and no pictures drawn ahead, and whole
+  // windows composed (Panel reads it). Same pixels, slower.
+  void set_reference(bool reference);
+  bool reference() const { return reference_; }
+
   // Where a missing bitmap is reported (once per module and id). Default: standard error.
   void set_report(std::function<void(const std::string&)> report);
   const std::vector<std::string>& reports() const { return reports_; }
@@ -129,14 +153,34 @@ class Renderer {
   void draw_placeholder(cairo_t* cr, double x, double y, double w, double h, int32_t id);
   void draw_text(cairo_t* cr, const host::Drawn& d, Shade shade);
 
+  // A Static element's picture drawn alone at a gauge's size, cut to what it covers.
+  struct Piece {
+    host::Drawn drawn;
+    Surface image;  // nullptr: it covers nothing
+    int x = 0, y = 0;
+  };
   struct Cached {
     std::vector<host::Drawn> drawn;
     int width = 0, height = 0;
     bool night = false;
     bool stale = false;
     Surface image;
+    // What is drawn ahead, at ahead_width × ahead_height under ahead_night.
+    int ahead_width = 0, ahead_height = 0;
+    bool ahead_night = false;
+    bool layered = false;                 // layer and layer_drawn are set
+    Surface layer;                        // the first layer_drawn.size() elements; none for 0
+    std::vector<host::Drawn> layer_drawn;
+    std::unordered_map<std::size_t, Piece> pieces;  // by index in the Drawn list
   };
+  void draw_again(Cached& c, const host::Gauge& gauge, int width, int height);
+  void draw_layer(Cached& c, const host::Gauge& gauge, std::size_t count);
+  bool one_paint(const host::Gauge& gauge, const host::Drawn& d);
+  const Piece* piece(Cached& c, const host::Gauge& gauge, std::size_t index);
+  void scale_to(cairo_t* cr, const host::Gauge& gauge, int width, int height);
+
   bool night_ = false;
+  bool reference_ = false;
   std::function<void(const std::string&)> report_;
   std::vector<std::string> reports_;
   std::set<std::pair<const host::Module*, int32_t>> reported_;
