@@ -2,7 +2,7 @@
 // them: a graduated face has its mark where its pointer's tip points, the attitude sphere's
 // horizon and pitch rungs stand where the sphere's pitch scale puts them at any bank, and the
 // HSI card shows at the lubber line the figure of the heading flown; the autopilot faces letter
-// each button and lamp as it lights.
+// each button and lamp as it lights; the clock's hands leave its digital window readable.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -281,6 +281,29 @@ TEST_F(InstrumentFaces, UnlitLegendsReadAsTheLitPictureAtTheirPlace) {
       }
     }
   }
+}
+
+// With both hands pointing down over the clock's digital window (6:30), the window still reads:
+// over it each hand is only its thin rod, so the two cover less than a tenth of it (solid blades
+// covered nearly a quarter).
+TEST_F(InstrumentFaces, TheClockHandsLeaveItsDigitalWindowReadable) {
+  host::Gauge& g = install("Clock");
+  panel.vars().set(557, 6 * 3600.0 + 30 * 60.0);
+  panel.update();
+  const host::Drawn& window = drawn(g, -1, ELEMENT_STRING);
+  const auto* text = reinterpret_cast<const StringElement*>(window.element);
+  int covered = 0, area = 0;
+  std::vector<render::Surface> hands;
+  for (int32_t hand : {1370, 1360}) hands.push_back(element_alone(g, drawn(g, hand, ELEMENT_NEEDLE)));
+  for (int y = 0; y < text->box_height; ++y) {
+    for (int x = 0; x < text->box_width; ++x) {
+      ++area;
+      bool over = false;
+      for (const render::Surface& h : hands) over |= pixel(h.get(), window.x + x + 0.5, window.y + y + 0.5).a >= 128;
+      covered += over;
+    }
+  }
+  EXPECT_LT(covered, area / 10) << covered << " of the window's " << area << " pixels under the hands";
 }
 
 }  // namespace
