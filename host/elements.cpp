@@ -168,8 +168,12 @@ ORVIK_INLINE void map_sprite(const SpriteElement* s, const double v[3], Drawn& d
   d.value_x = v[0];
   d.value_y = v[1];
   d.value_angle = v[2];
+  // A sprite's own axes point right and up, as its counter-clockwise turn does: a positive
+  // vertical value moves the image up. So the attitude sphere, whose pitch reads positive nose
+  // down, shows more ground as the nose drops, with the flight director's bar (a Slider, moved
+  // down by a positive value) on the same side of the symbol as the command.
   d.dx = v[0] * s->scale_x;
-  d.dy = v[1] * s->scale_y;
+  d.dy = -v[1] * s->scale_y;
   d.x = s->head.offset_x + d.dx;
   d.y = s->head.offset_y + d.dy;
   d.angle_deg = v[2] * s->scale_angle;

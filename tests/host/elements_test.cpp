@@ -205,9 +205,9 @@ TEST_F(HostTest, SpriteOffsetTurnAndTextureScale) {
   panel.update();
   const host::Drawn& d = kinds.drawn()[KINDS_SPRITE];
   EXPECT_EQ(d.dx, 3);
-  EXPECT_EQ(d.dy, -8);
+  EXPECT_EQ(d.dy, 8);   // a sprite's vertical axis points up: -8 up is 8 down the screen
   EXPECT_EQ(d.x, 83);  // about the centre of turn (80, 80)
-  EXPECT_EQ(d.y, 72);
+  EXPECT_EQ(d.y, 88);
   EXPECT_EQ(d.angle_deg, -30);  // counter-clockwise positive: 30° clockwise
   EXPECT_EQ(d.texture_scale_x, 1.0f);
   EXPECT_EQ(d.texture_scale_y, 0.7f);

@@ -55,7 +55,7 @@ TEST_F(Attitude, SphereHoldsPitchAt35DegreesAndTurnsWithTheBank) {
     ASSERT_EQ(gauge.drawn().size(), ATT_ELEMENTS);
     const host::Drawn& sphere = drawn(gauge, ATT_SPHERE);
     EXPECT_EQ(sphere.value_y, c.shown) << "pitch " << c.pitch;
-    EXPECT_EQ(sphere.dy, c.shown * 2.5) << "pitch " << c.pitch;
+    EXPECT_EQ(sphere.dy, -c.shown * 2.5) << "pitch " << c.pitch << ": nose down raises the sphere";
     EXPECT_EQ(sphere.angle_deg, -30.0);
   }
 }

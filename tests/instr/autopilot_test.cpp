@@ -645,6 +645,31 @@ TEST_F(AutopilotFlying, PitchChannelHoldsThePitchTheWheelSets) {
   EXPECT_NE(vars.get(783), 0.0) << "the trim follows the integrated error";
 }
 
+// One sense of pitch from the wheel to the sphere: clicks towards CLIMB fly the nose up (pitch 78
+// falls, as it reads positive nose down), the sphere then sits lower behind the symbol (more sky),
+// and a flight-director command above the attitude puts the pitch bar above the symbol.
+TEST_F(AutopilotFlying, ClimbOnTheWheelShowsMoreSkyAndACommandAboveSitsAbove) {
+  host::Gauge& attitude = panel.install(instr, "Attitude");
+  auto element = [&](int32_t bitmap) -> const host::Drawn& {
+    for (const host::Drawn& d : attitude.drawn())
+      if (d.element->bitmap == bitmap) return d;
+    ADD_FAILURE() << "no element of bitmap " << bitmap;
+    return attitude.drawn().front();
+  };
+  constexpr int32_t SPHERE = 3280, PITCH_BAR = 3210;
+  engage_ap();
+  panel.update();
+  clicks(manual, WHEEL_LOWER, 8);  // the CLIMB end: a target of 4 degrees nose up
+  panel.update(300);
+  EXPECT_NEAR(vars.get(78), -4.0, 0.05) << "the nose is up";
+  EXPECT_GT(element(SPHERE).dy, 9.0) << "the sphere moved down: the horizon is below the symbol";
+
+  vars.set(792, 1.0);
+  vars.set(793, vars.get(78) - 2.0);  // two degrees more nose up than the attitude
+  panel.update();
+  EXPECT_LT(element(PITCH_BAR).dy, -5.0) << "the command bar stands above the symbol";
+}
+
 // The mode buttons toggle the modes; an engage click releases the modes that hold the channel
 // off, and A/P off disengages both channels: the aircraft stays where it was.
 TEST_F(AutopilotFlying, ModesReleasedOnEngageAndApOffDisengages) {

@@ -137,7 +137,7 @@ struct AttitudeCase {
 class SphereLadder : public InstrumentFaces, public ::testing::WithParamInterface<AttitudeCase> {};
 
 // Along the line through the centre of turn square to the horizon, the sky turns to ground
-// 2.5 pixels per degree of pitch from the centre, and the 10° and 20° rungs lie 25 and 50 pixels
+// 2.5 pixels per degree of pitch from the centre (above it with the nose down), and the 10° and 20° rungs lie 25 and 50 pixels
 // from the horizon, whatever the bank.
 TEST_P(SphereLadder, HorizonAndRungsWhereThePitchScalePutsThem) {
   const AttitudeCase& c = GetParam();
@@ -159,7 +159,7 @@ TEST_P(SphereLadder, HorizonAndRungsWhereThePitchScalePutsThem) {
     if (sky(at(t))) last_sky = t;
     if (ground(at(t)) && first_ground > 1e8) first_ground = t;
   }
-  const double horizon = 2.5 * c.pitch_deg;
+  const double horizon = -2.5 * c.pitch_deg;  // pitch is positive nose down: the horizon rises
   EXPECT_NEAR((last_sky + first_ground) / 2, horizon, 2.0) << c.name;
   EXPECT_LT(first_ground - last_sky, 5.0) << c.name << ": one horizon, no gap";
   for (double rung : {-20.0, -10.0, 10.0, 20.0}) {
