@@ -361,6 +361,8 @@ static_assert(no_event_twice(), "an event id appears twice in the simulator's ta
 // ================================================================================================
 
 SimModel::SimModel(PanelHost& panel) : panel_(panel) {
+  held_.reserve(64);
+  written_.reserve(160);
   panel_.set_event_model([this](uint32_t id, uint32_t parameter) { event(id, parameter); });
   panel_.set_update_model([this] { step(); });
 }
@@ -396,10 +398,7 @@ void SimModel::step() {
     }
   }
 
-  // ---- Systems switches: electrical channels and starters follow their switches ----------
-  vars.set(VAR_BATTERY_CHANNEL, vars.get(VAR_BATTERY_SWITCH) != 0.0 ? BATTERY_VOLTS : 0.0);
-  vars.set(VAR_VOLTS_1, vars.get(VAR_GENERATOR_1) != 0.0 ? GENERATOR_VOLTS : 0.0);
-  vars.set(VAR_VOLTS_2, vars.get(VAR_GENERATOR_2) != 0.0 ? GENERATOR_VOLTS : 0.0);
+  // ---- Systems switches: the starters follow their switches --------------------------------
   vars.set(VAR_STARTER_1, vars.get(VAR_STARTER_SWITCH_1) != 0.0 ? 1.0 : 0.0);
   vars.set(VAR_STARTER_2, vars.get(VAR_STARTER_SWITCH_2) != 0.0 ? 1.0 : 0.0);
 
@@ -419,15 +418,263 @@ void SimModel::step() {
     }
   }
 
-  // ---- Autopilot: bank and pitch follow the control events ---------------------------------
-  if (motion_.roll_rate_dps != 0.0) {
-    vars.set(VAR_BANK_DEG, vars.get(VAR_BANK_DEG) + motion_.roll_rate_dps / UPDATES_PER_SECOND);
-  }
-  if (motion_.pitch_rate_dps != 0.0) {
-    vars.set(VAR_PITCH_DEG, vars.get(VAR_PITCH_DEG) + motion_.pitch_rate_dps / UPDATES_PER_SECOND);
-  }
+  // ---- The aircraft: controls in, one step, every variable out ----------------------------
+  adopt();
+  read_controls();
+  sim::step(aircraft_, controls_, 1.0 / UPDATES_PER_SECOND);
+  publish();
   motion_.roll_rate_dps = 0.0;
   motion_.pitch_rate_dps = 0.0;
+}
+
+// ================================================================================================
+// The aircraft's variables
+// ================================================================================================
+
+namespace {
+
+constexpr double KT = 0.514444;         // metres per second
+constexpr double FT = 0.3048;           // metres
+constexpr double NM = 1852.0;           // metres
+constexpr double DEG_PER_RAD = 57.29577951308232;
+constexpr double PSF_PER_PSI = 144.0;
+constexpr double FUEL_PRESSURE_PER_PSI = 110.0 / 50.0;  // the fuel-pressure dial's unit
+
+double rankine(double celsius) { return 1.8 * celsius + 491.67; }
+double celsius(double rankine_value) { return (rankine_value - 491.67) / 1.8; }
+
+// The engine variables of engine 1; engine 2's follow by each block's stride.
+struct EngineTokens {
+  uint32_t power, prop, condition, starter_switch, generator, fuel_supply;
+  uint32_t ng, torque, t5, fuel_flow, prop_speed, oil_temp, oil_press, fuel_press, af_lamp;
+  uint32_t gen_volts, gen_amps, hyd;
+};
+constexpr EngineTokens ENGINE_TOKENS[2] = {
+    {558, 559, 560, 401, 565, 895, 624, 629, 631, 638, 701, 561, 562, 625, 707, 761, 762, 732},
+    {568, 569, 570, 440, 575, 896, 643, 648, 650, 657, 709, 571, 572, 644, 715, 763, 764, 734},
+};
+
+constexpr const char* FAILURES[] = {"engine_1", "engine_2"};
+
+}  // namespace
+
+std::span<const char* const> SimModel::failure_names() { return FAILURES; }
+
+bool SimModel::set_failure(std::string_view name, bool failed) {
+  for (int i = 0; i < 2; ++i)
+    if (name == FAILURES[i]) {
+      failed_[i] = failed;
+      return true;
+    }
+  return false;
+}
+
+void SimModel::hold(uint32_t token) {
+  if (std::find(held_.begin(), held_.end(), token) == held_.end()) held_.push_back(token);
+}
+
+void SimModel::put(uint32_t token, double value) {
+  if (!held_.empty() && std::find(held_.begin(), held_.end(), token) != held_.end()) return;
+  panel_.vars().set(token, value);
+  for (Written& w : written_)
+    if (w.token == token) {
+      w.value = panel_.vars().get(token);
+      return;
+    }
+  written_.push_back({token, panel_.vars().get(token)});
+}
+
+void SimModel::put_int(uint32_t token, int32_t value) {
+  if (!held_.empty() && std::find(held_.begin(), held_.end(), token) != held_.end()) return;
+  panel_.vars().set_int(token, value);
+  for (Written& w : written_)
+    if (w.token == token) {
+      w.value = value;
+      return;
+    }
+  written_.push_back({token, static_cast<double>(value)});
+}
+
+// A variable someone other than the model has set since the model last wrote it.
+bool SimModel::changed(uint32_t token) {
+  const SimVars& vars = panel_.vars();
+  if (!vars.contains(token)) return false;
+  for (const Written& w : written_)
+    if (w.token == token) return vars.get(token) != w.value;
+  return true;  // never written by the model: given from outside
+}
+
+void SimModel::adopt() {
+  SimVars& vars = panel_.vars();
+  sim::Aircraft& ac = aircraft_;
+  if (changed(74)) {
+    ac.alt_m = vars.get(74) * FT;
+    ac.on_ground = ac.alt_m <= sim::FIELD_ELEVATION_FT * FT + 1.0;
+    if (ac.on_ground) ac.alt_m = sim::FIELD_ELEVATION_FT * FT;
+  }
+  if (changed(61)) {
+    ac.tas_mps = vars.get(61) * KT * std::sqrt(1.225 / sim::density_kgm3(ac.alt_m));
+  }
+  if (changed(65) && ac.tas_mps > 1.0) {
+    ac.gamma_rad = std::asin(std::clamp(vars.get(65) / 256.0 / ac.tas_mps, -0.9, 0.9));
+  }
+  if (changed(78)) ac.pitch_rad = -vars.get(78) / DEG_PER_RAD;
+  if (changed(80)) ac.bank_rad = -vars.get(80) / DEG_PER_RAD;
+  if (changed(84)) {
+    ac.heading_rad = vars.get(84) / DEG_PER_RAD;
+    ac.compass_deg = vars.get(84);
+  }
+  if (changed(VAR_EAST_NM)) ac.east_m = vars.get(VAR_EAST_NM) * NM;
+  if (changed(VAR_NORTH_NM)) ac.north_m = vars.get(VAR_NORTH_NM) * NM;
+  if (changed(304)) ac.fuel_gal[0] = std::max(0.0, vars.get(304));
+  if (changed(303)) ac.fuel_gal[1] = std::max(0.0, vars.get(303));
+  for (int i = 0; i < 2; ++i) {
+    const EngineTokens& t = ENGINE_TOKENS[i];
+    sim::Engine& e = ac.engine[i];
+    if (changed(t.ng)) {
+      e.ng_pct = vars.get(t.ng);
+      e.running = e.ng_pct >= 45.0;  // given at or above idle: it runs
+      e.damaged = false;
+    }
+    if (changed(t.prop_speed)) e.prop_frac = vars.get(t.prop_speed);
+    if (changed(t.t5)) e.t5_c = celsius(vars.get(t.t5));
+    if (changed(t.oil_temp)) e.oil_temp_c = celsius(vars.get(t.oil_temp));
+  }
+}
+
+void SimModel::read_controls() {
+  const SimVars& vars = panel_.vars();
+  sim::Controls& in = controls_;
+  for (int i = 0; i < 2; ++i) {
+    const EngineTokens& t = ENGINE_TOKENS[i];
+    sim::EngineControls& c = in.engine[i];
+    c.power_lever = vars.get(t.power);
+    c.prop_lever = vars.get(t.prop);
+    c.condition_lever = vars.get(t.condition);
+    c.starter = vars.get(t.starter_switch) != 0.0;
+    c.generator = vars.get(t.generator) != 0.0;
+    c.fuel_supply = vars.get(t.fuel_supply) != 0.0;
+    c.failed = failed_[i];
+  }
+  in.battery = vars.get(VAR_BATTERY_SWITCH) != 0.0;
+  in.landing_lights = vars.get(14) != 0.0;
+  in.taxi_lights = vars.get(369) != 0.0;
+  in.nav_lights = vars.get(619) != 0.0;
+  in.strobe_lights = vars.get(11) != 0.0;
+  in.beacon_lights = vars.get(368) != 0.0;
+  in.panel_lights = vars.get(10) != 0.0;
+  in.cross_feed = vars.get_int(VAR_CROSS_FEED) == 1;
+  in.flaps = std::clamp(vars.get(VAR_FLAP_POSITION) / FLAP_POSITION_RANGE, 0.0, 1.0);
+  double legs = 0;
+  for (uint32_t leg : VAR_GEAR_LEGS) legs += vars.get(leg);
+  in.gear = std::clamp(legs / (3.0 * GEAR_DOWN), 0.0, 1.0);
+  in.parking_brake = vars.get(VAR_PARKING_BRAKE) != 0.0;
+  in.brakes = std::clamp(pilot_.brakes, 0.0, 1.0);
+  // Host senses: the control events' rates, and the pilot's stick (8°/s of pitch, 30°/s of roll
+  // at full deflection; pulling raises the nose, which lowers 78).
+  in.pitch_rate_dps = motion_.pitch_rate_dps - 8.0 * std::clamp(pilot_.pitch, -1.0, 1.0);
+  in.bank_rate_dps = motion_.roll_rate_dps - 30.0 * std::clamp(pilot_.roll, -1.0, 1.0);
+  in.rudder = std::clamp(pilot_.rudder, -1.0, 1.0);
+  sim::AutopilotModes& m = in.ap;
+  m.engaged = vars.get(103) > 0.0;
+  m.yaw_damper = vars.get(114) > 0.0;
+  m.heading = vars.get(106) > 0.0;
+  m.nav = vars.get(105) > 0.0;
+  m.approach = vars.get(112) > 0.0;
+  m.back_course = vars.get(113) > 0.0;
+  m.altitude = vars.get(108) > 0.0;
+  m.vertical_speed = vars.get(119) > 0.0;
+  m.airspeed = vars.get(115) > 0.0;
+  m.pitch_couple = vars.get(110) > 0.0;
+  m.soft_ride = vars.get(104) > 0.0;
+  m.go_around = vars.get(124) > 0.0;
+  in.heading_bug_deg = vars.get(VAR_HEADING_MARKER_DEG);
+  in.course_deg = vars.get(VAR_COURSE_ARROW_DEG);
+  in.gps_source = vars.get(VAR_NAV_SOURCE) != 0.0;
+  if (vars.contains(VAR_NAV1_MHZ)) in.radios.nav1_mhz = vars.get(VAR_NAV1_MHZ);
+  if (vars.contains(VAR_NAV2_MHZ)) in.radios.nav2_mhz = vars.get(VAR_NAV2_MHZ);
+  if (vars.contains(VAR_ADF_KHZ)) in.radios.adf_khz = vars.get(VAR_ADF_KHZ);
+  in.decision_height_m = vars.get(VAR_DECISION_HEIGHT_M);
+  in.autofeather_armed = vars.get(VAR_AUTOFEATHER_ARMED) == 1.0;
+}
+
+void SimModel::publish() {
+  const sim::Aircraft& ac = aircraft_;
+  const bool powered = ac.bus_volts >= 20.0;
+
+  // ---- Engines -----------------------------------------------------------------------------
+  for (int i = 0; i < 2; ++i) {
+    const EngineTokens& t = ENGINE_TOKENS[i];
+    const sim::Engine& e = ac.engine[i];
+    put(t.ng, e.ng_pct);
+    put(t.torque, sim::engine_torque(e));
+    put(t.t5, rankine(e.t5_c));
+    put(t.fuel_flow, e.fuel_flow_pph);
+    put(t.prop_speed, e.prop_frac);
+    put(t.oil_temp, rankine(e.oil_temp_c));
+    put(t.oil_press, e.oil_psi * PSF_PER_PSI);
+    // The boost pump gives 30 psi on the bus; the engine-driven pump 20 psi while running.
+    const double fuel_psi = controls_.engine[i].fuel_supply && powered ? 30.0 : (e.running ? 20.0 : 0.0);
+    put(t.fuel_press, fuel_psi * FUEL_PRESSURE_PER_PSI);
+    put(t.af_lamp, ac.autofeather_lamp[i] ? 1.0 : 0.0);
+    put(t.gen_volts, e.generator_online ? ac.bus_volts : 0.0);
+    put(t.gen_amps, ac.generator_amps[i]);
+    put(t.hyd, e.hyd_psi * PSF_PER_PSI);
+  }
+
+  // ---- Electrical and fuel -------------------------------------------------------------------
+  put(VAR_BATTERY_CHANNEL, ac.battery_volts);
+  put(753, ac.bus_volts);
+  put(755, ac.bus_volts);
+  put_int(279, powered ? 0 : 1);
+  put(304, ac.fuel_gal[0]);
+  put(303, ac.fuel_gal[1]);
+  put(VAR_FUEL_BURNT_LB, ac.fuel_burnt_lb);
+
+  // ---- Flight ------------------------------------------------------------------------------
+  put(61, sim::indicated_airspeed_kt(ac));
+  put(63, sim::VMO_KT * 128.0);
+  put(65, ac.vs_mps * 256.0);
+  put(74, ac.on_ground ? sim::FIELD_ELEVATION_FT : ac.alt_m / FT);  // the field's figure exactly
+  put(78, -ac.pitch_rad * DEG_PER_RAD);
+  put(80, -ac.bank_rad * DEG_PER_RAD);
+  put(84, ac.heading_rad * DEG_PER_RAD);
+  put(83, ac.compass_deg);
+  put(70, ac.turn_rate_dps * 256.0);
+  put(69, ac.slip * 127.0);
+  put(341, sim::outside_air_temp_c(ac));
+  put(VAR_EAST_NM, ac.east_m / NM);
+  put(VAR_NORTH_NM, ac.north_m / NM);
+
+  // ---- Navigation ----------------------------------------------------------------------------
+  const sim::NavReadings& nav = ac.nav;
+  put(849, nav.deviation_dots);
+  put(850, nav.glideslope_dots);
+  put(851, nav.lateral_valid ? 1.0 : 0.0);
+  put(852, nav.glideslope_valid ? 1.0 : 0.0);
+  put(853, nav.to_from);
+  put(41, nav.localizer_needle);
+  put(44, nav.glideslope_valid ? 1.0 : 0.0);
+  put_int(285, nav.nav1_usable ? 0 : 1);
+  put_int(282, 0);
+  put_int(288, 0);
+  put(550, nav.vor1_rel_deg);
+  put_int(46, nav.vor1_bearing ? 0 : 0x80);
+  put(59, nav.vor2_rel_deg);
+  put_int(55, nav.vor2_bearing ? 0 : 0x80);
+  put(39, nav.adf_rel_deg);
+  put(354, nav.marker);
+  const int dme = panel_.vars().get_int(VAR_DME_SELECTION) == 2 ? 1 : 0;
+  put(372, nav.dme_nm[dme]);
+  put(614, nav.radio_height_m);
+  const double dh = controls_.decision_height_m;
+  put(616, powered && dh > 0 && nav.radio_height_m <= dh ? 1.0 : 0.0);
+
+  // ---- Flight director; the glideslope mode while the approach is armed ------------------
+  put(792, ac.fd_on ? 1.0 : 0.0);
+  put(793, -ac.fd_pitch_rad * DEG_PER_RAD);
+  put(794, -ac.fd_bank_rad * DEG_PER_RAD);
+  if (controls_.ap.approach) put(111, ac.glideslope_captured ? 1.0 : 0.0);
 }
 
 }  // namespace host

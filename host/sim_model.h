@@ -7,15 +7,28 @@
 //   panel.update();              // the model moves first (flaps, bank, pitch), then the gauges
 //
 // The model is one table of event id → effect on the host's variable store (sim_model.cpp,
-// listed by effects() for the README and the tests), plus a few slow quantities that follow
-// their commands over several updates (the flap position follows the flap lever). It is a
-// stand-in, not a flight model: every effect is small, stated in the table and stable.
+// listed by effects() for the README and the tests), the slow quantities that follow their
+// commands over several updates (flaps, gear), and the aircraft itself (sim/aircraft.h): at
+// every update the model reads the cockpit's controls from the store, steps the aircraft by
+// 1/18 s and writes back every variable the gauges read (engines, electrics, fuel, flight,
+// navigation, flight director).
 //
-// Units and signs follow the variables as the gauges read them. One panel update is 1/18 s.
+// Outside values: a variable the aircraft owns that someone else has changed since the model
+// last wrote it (the panel's [state], a preset, a test, the page) is taken into the aircraft's
+// state at the next update where it is one (airspeed, altitude, attitude, heading, engine
+// speeds and temperatures, tank contents, position); `hold` keeps a token's value against the
+// model altogether.
+//
+// Units and signs follow the variables as the gauges read them: pitch (78) positive nose down,
+// bank (80) positive left wing down. One panel update is 1/18 s.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string_view>
+#include <vector>
+
+#include "sim/aircraft.h"
 
 namespace host {
 
@@ -58,6 +71,32 @@ class SimModel {
 
   const SimMotion& motion() const { return motion_; }
 
+  // The aircraft as it stands after the last update.
+  const sim::Aircraft& aircraft() const { return aircraft_; }
+  const sim::Controls& controls() const { return controls_; }
+
+  // The pilot at the controls (keyboard or game controller), held until changed: stick pitch
+  // −1 (push) .. 1 (pull), roll −1 (left) .. 1 (right), rudder −1 .. 1, toe brakes 0 .. 1.
+  struct Pilot {
+    double pitch = 0, roll = 0, rudder = 0, brakes = 0;
+  };
+  void set_pilot(const Pilot& pilot) { pilot_ = pilot; }
+  const Pilot& pilot() const { return pilot_; }
+
+  // Failures by name ("engine_1", "engine_2": the engine flames out and will not relight).
+  // false for a name not in failure_names().
+  bool set_failure(std::string_view name, bool failed);
+  static std::span<const char* const> failure_names();
+
+  // The model never writes `token` again (a value given on a command line stays as given).
+  void hold(uint32_t token);
+  void release_all() { held_.clear(); }
+
+  // The model's own variables, which no gauge reads: where the aircraft is and the radios.
+  static constexpr uint32_t VAR_EAST_NM = 9000;   // east of runway 27's threshold
+  static constexpr uint32_t VAR_NORTH_NM = 9001;  // north of it
+  static constexpr uint32_t VAR_NAV1_MHZ = 9010, VAR_NAV2_MHZ = 9011, VAR_ADF_KHZ = 9012;
+  static constexpr uint32_t VAR_FUEL_BURNT_LB = 9020;  // since the model started
   // The table, in its order; no event appears twice.
   static std::span<const SimEffect> effects();
   static const SimEffect* find(uint32_t event);
@@ -65,8 +104,26 @@ class SimModel {
   static constexpr double UPDATES_PER_SECOND = 18.0;
 
  private:
+  void read_controls();
+  void adopt();
+  void publish();
+  void put(uint32_t token, double value);
+  void put_int(uint32_t token, int32_t value);
+  bool changed(uint32_t token);
+
   PanelHost& panel_;
   SimMotion motion_;
+  sim::Aircraft aircraft_ = sim::aircraft_at_rest();
+  sim::Controls controls_;
+  Pilot pilot_;
+  bool failed_[2] = {false, false};
+  std::vector<uint32_t> held_;
+  // What the model wrote last of each variable it owns, to see what others changed.
+  struct Written {
+    uint32_t token;
+    double value;
+  };
+  std::vector<Written> written_;
 };
 
 }  // namespace host

@@ -413,6 +413,8 @@ const std::vector<host::SentEvent> NOTHING = {};
 
 TEST_F(Autofeather, SetArmsAndTheLampsFollowTheEngines) {
   host::SimModel sim(panel);
+  sim.hold(VAR_LAMP_1);  // the lamps' variables as this test sets them, not as the engines do
+  sim.hold(VAR_LAMP_2);
   set();
   EXPECT_EQ(panel.events(), (std::vector<host::SentEvent>{{0x102f9, 1}}));
   EXPECT_EQ(panel.vars().get(VAR_ARMED), 1.0);

@@ -128,6 +128,9 @@ class EverySwitch : public Systems, public testing::WithParamInterface<SwitchCas
 TEST_P(EverySwitch, AClickShowsOnTheLeverAndItsLampAtTheNextUpdate) {
   const SwitchCase& c = GetParam();
   host::SimModel sim(panel);
+  // Both engines running, so that a generator switched on comes on line.
+  for (const uint32_t token : {624u, 643u}) panel.vars().set(token, 80.0);
+  for (const uint32_t token : {560u, 570u, 895u, 896u}) panel.vars().set(token, 1.0);
   host::Gauge& gauge = install(c.name);
   host::Gauge* lamp = c.lamp != nullptr ? &install(c.lamp) : nullptr;
   panel.update();

@@ -607,6 +607,14 @@ class AutopilotFlying : public AutopilotGauges {
   host::Gauge& strip = panel.install(instr, "Autopilot_Lights");
   host::Gauge& manual = panel.install(instr, "Manual_Autopilot");
 
+  // Airborne, at 6 000 ft and 160 kt, engines off, on the battery: the attitude is what the
+  // channels make it.
+  AutopilotFlying() {
+    vars.set(364, 1.0);
+    vars.set(74, 6000.0);
+    vars.set(61, 160.0);
+  }
+
   void engage_ap() {
     click(selector, AP_ENGAGE_BUTTON);
     ASSERT_EQ(vars.get(103), 1.0);
@@ -664,6 +672,8 @@ TEST_F(AutopilotFlying, ClimbOnTheWheelShowsMoreSkyAndACommandAboveSitsAbove) {
   EXPECT_NEAR(vars.get(78), -4.0, 0.05) << "the nose is up";
   EXPECT_GT(element(SPHERE).dy, 9.0) << "the sphere moved down: the horizon is below the symbol";
 
+  sim.hold(792);  // the director's engagement and command as set here, not as the model's
+  sim.hold(793);
   vars.set(792, 1.0);
   vars.set(793, vars.get(78) - 2.0);  // two degrees more nose up than the attitude
   panel.update();

@@ -302,7 +302,7 @@ TEST_F(ServerTest, ThePageClicksReadsAndFetchesSounds) {
   const auto var = client().Get(("/api/var/74?token=" + server_->token()).c_str(),
                                 headers(OWN, nullptr, nullptr));
   ASSERT_TRUE(var);
-  EXPECT_EQ(json::parse(var->body)["value"], 1500.0);
+  EXPECT_EQ(json::parse(var->body)["value"], 420.0);
 }
 
 TEST_F(ServerTest, TheEventStreamSendsThePanelsPictures) {
