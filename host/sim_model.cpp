@@ -388,6 +388,10 @@ void SimModel::step() {
   SimVars& vars = panel_.vars();
 
   // ---- Engine controls: the flap position follows the lever -------------------------------
+  // Once a lever has been moved, the flaps and the legs follow the lever variables, also when a
+  // preset sets those afterwards.
+  if (motion_.flap_commanded) motion_.flap_target = std::clamp(vars.get(VAR_FLAP_LEVER) / FLAP_LEVER_RANGE, 0.0, 1.0);
+  if (motion_.gear_commanded) motion_.gear_target = vars.get(VAR_GEAR_LEVER) != 0.0 ? GEAR_DOWN : 0.0;
   if (motion_.flap_commanded) {
     const double target = motion_.flap_target * FLAP_POSITION_RANGE;
     const double now = vars.get(VAR_FLAP_POSITION);
