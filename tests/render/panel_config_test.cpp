@@ -134,8 +134,8 @@ TEST(PanelConfig, EveryStateTokenIsGivenAsTheGaugesReadIt) {
 }
 
 // The default panel's first second under the stand-in simulator: the DME_2 knob stands at
-// selection 1, and the fuel counter shows what one second of both engines' flow burns
-// (620 lb/h: 0.17 lb), not the simulator's whole running time's worth.
+// selection 1, and the fuel counter shows what one second of both engines' flow burns (about
+// 290 lb/h at approach power: 0.08 lb), not the simulator's whole running time's worth.
 TEST(DefaultPanel, FirstSecondShowsTheDmeKnobAndAFreshFuelCounter) {
   host::PanelHost host;
   host::SimModel sim(host);
@@ -170,8 +170,8 @@ TEST(DefaultPanel, FirstSecondShowsTheDmeKnobAndAFreshFuelCounter) {
     reading += d.value_y;
   }
   EXPECT_EQ(drums, 7);
-  EXPECT_GT(reading, 0.1);
-  EXPECT_LT(reading, 1.0);
+  EXPECT_GT(reading, 0.05);
+  EXPECT_LT(reading, 0.5);
 }
 
 // The default panel installs, starts in its state, and its main-panel buttons open the windows
