@@ -1,0 +1,159 @@
+// panel_flight_test.cpp — the default panel flown under the stand-in simulator, as a pilot flies
+// it: the power levers move the engine instruments, the autopilot turns to and holds a heading,
+// and from its starting state on the ILS the panel flies the approach to decision height with
+// the radio altimeter's callouts heard in order; the fuel counter counts what the tanks lose.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "host/panel_host.h"
+#include "host/sim_model.h"
+#include "platform/sound_device.h"
+#include "platform/trace.h"
+#include "render/panel.h"
+#include "sim/aircraft.h"
+
+namespace {
+
+constexpr double FT_PER_M = 3.28084;
+
+class PanelFlight : public testing::Test {
+ protected:
+  // A fresh sound platform and a trace long enough for the whole approach, before the panel's
+  // gauges make their sound devices.
+  struct FreshSound {
+    FreshSound() {
+      audio_reset();
+      trace_set_capacity(1 << 16);
+      trace_clear();
+    }
+    ~FreshSound() { trace_set_capacity(4096); }
+  };
+
+  void SetUp() override { panel.apply_state(); }
+
+  host::Gauge& gauge(const std::string& name, const std::string& parameters = "") {
+    for (const auto& g : host.gauges()) {
+      if (g->name() == name && (parameters.empty() || g->parameters().value_or("") == parameters)) return *g;
+    }
+    ADD_FAILURE() << "no gauge " << name << " on the default panel";
+    return *host.gauges().front();
+  }
+  // The value a needle shows, by its source variable.
+  static double needle_value(const host::Gauge& g, uint32_t token) {
+    for (const host::Drawn& d : g.drawn()) {
+      if (d.kind == ELEMENT_NEEDLE && d.element != nullptr &&
+          reinterpret_cast<const NeedleElement*>(d.element)->var.token == token)
+        return d.value_x;
+    }
+    return NAN;
+  }
+  double var(uint32_t token) { return host.vars().get(token); }
+
+  FreshSound sound;
+  host::PanelHost host;
+  host::SimModel sim{host};
+  render::Panel panel{host, render::read_panel_config(ORVIK_SOURCE_DIR "/resources/panel/orvik.panel"),
+                      ORVIK_PLUGIN_DIR, [](const std::string&) {}};
+};
+
+// A drag of both power levers to full on the quadrant's middle strip: torque, Ng, T5 and fuel
+// flow rise on both engines, and the torque dials show it.
+TEST_F(PanelFlight, ThePowerLeversMoveTheEngineInstruments) {
+  host.update(18);
+  host::Gauge& quadrant = gauge("Throttle_Quadrant");
+  host::Gauge& torque_1 = gauge("Torque", "1");
+  host::Gauge& torque_2 = gauge("Torque", "2");
+  const double torque_before = var(629), ng_before = var(624), t5_before = var(631);
+  const double ff_before = var(638), shown_before = needle_value(torque_1, 629);
+  host.mouse(quadrant, 130, 200, MOUSE_CLICK);
+  host.mouse(quadrant, 130, 62, MOUSE_DRAG);  // to the top of the slot
+  EXPECT_EQ(var(558), 1.0);
+  EXPECT_EQ(var(568), 1.0);
+  host.update(18 * 8);
+  for (const uint32_t t : {629u, 648u}) EXPECT_GT(var(t), torque_before + 0.4) << "torque " << t;
+  EXPECT_GT(var(624), ng_before + 20);
+  EXPECT_GT(var(643), ng_before + 20);
+  EXPECT_GT(var(631), t5_before + 100 * 1.8) << "T5 up by 100 C";
+  EXPECT_GT(var(638), ff_before + 150);
+  EXPECT_GT(needle_value(torque_1, 629), shown_before + 0.4) << "the torque dial moved";
+  EXPECT_DOUBLE_EQ(needle_value(torque_2, 648), var(648));
+}
+
+// The fuel counter counts what the tanks lose: over two minutes its reading grows by the fuel the
+// model burnt, and the tanks lost as much.
+TEST_F(PanelFlight, TheFuelCounterAndTheTanksAgree) {
+  host::Gauge& counter = gauge("Fuel_Consumption");
+  auto reading = [&] {
+    double sum = 0;
+    for (const host::Drawn& d : counter.drawn())
+      if (d.kind == ELEMENT_MOVING) sum += d.value_y;
+    return sum;
+  };
+  host.update(18);
+  const double counted = reading(), burnt = var(host::SimModel::VAR_FUEL_BURNT_LB);
+  const double tanks = var(303) + var(304);
+  host.update(18 * 120);
+  const double burnt_now = var(host::SimModel::VAR_FUEL_BURNT_LB) - burnt;
+  EXPECT_GT(burnt_now, 5.0);
+  EXPECT_NEAR(reading() - counted, burnt_now, 1e-6);
+  EXPECT_NEAR((tanks - var(303) - var(304)) * sim::FUEL_LB_PER_GAL, burnt_now, 1e-6);
+}
+
+// HDG and ALT from the selector's buttons: the aircraft turns to the heading marker, holds it
+// and its altitude.
+TEST_F(PanelFlight, HeadingModeTurnsToTheMarkerAndHoldsIt) {
+  host.vars().set(112, 0.0);  // off the approach
+  host.vars().set(111, 0.0);
+  host.vars().set(855, 180.0);  // the marker 90 degrees left
+  host::Gauge& selector = gauge("Autopilot_FD_Selector");
+  host.mouse(selector, 20, 45);  // HDG
+  host.mouse(selector, 50, 45);  // ALT
+  ASSERT_EQ(var(106), 1.0);
+  ASSERT_EQ(var(108), 1.0);
+  host.update(2);
+  const double altitude = var(74);
+  host.update(18 * 60);
+  for (int second = 0; second < 60; ++second) {
+    host.update(18);
+    EXPECT_NEAR(var(84), 180.0, 1.5) << "second " << second;
+    EXPECT_NEAR(var(74), altitude, 50.0) << "second " << second;
+  }
+  EXPECT_NEAR(var(80), 0.0, 1.0) << "wings level";
+}
+
+// From the panel's start on the ILS the autopilot flies the localizer and the glideslope down to
+// decision height; the radio altimeter calls 1 000, 500, 400, 300 and minimums, in that order.
+TEST_F(PanelFlight, TheApproachReachesDecisionHeightOnTheBeamsWithTheCallouts) {
+  host.update();
+  ASSERT_GT(var(614) * FT_PER_M, 1900.0) << "starting 2 000 ft above the field";
+  double worst_loc = 0, worst_gs = 0;
+  int updates = 0;
+  while (var(614) * FT_PER_M > 200.0 && updates < 18 * 300) {
+    host.update();
+    ++updates;
+    if (var(614) * FT_PER_M < 1500.0) {
+      worst_loc = std::max(worst_loc, std::fabs(var(849)));
+      worst_gs = std::max(worst_gs, std::fabs(var(850)));
+    }
+  }
+  ASSERT_LE(var(614) * FT_PER_M, 200.0) << "decision height reached after " << updates << " updates";
+  EXPECT_LT(worst_loc, 0.5) << "dots of the localizer, below 1 500 ft";
+  EXPECT_LT(worst_gs, 0.5) << "dots of the glideslope, below 1 500 ft";
+  EXPECT_EQ(var(111), 1.0) << "GS";
+  EXPECT_GT(var(61), 110.0);
+  EXPECT_LT(var(61), 150.0);
+  host.update(18 * 2);  // the last callout starts
+  std::vector<uint32_t> callouts;
+  for (const TraceEntry& e : trace_entries()) {
+    if (e.op == TRACE_PLAY && e.module == "Orvik_Instr" && e.resource >= 90 && e.resource <= 210)
+      callouts.push_back(e.resource);
+  }
+  EXPECT_EQ(callouts, (std::vector<uint32_t>{100, 110, 120, 130, 210}))
+      << "1 000, 500, 400, 300 ft, minimums";
+}
+
+}  // namespace
