@@ -2,10 +2,12 @@
 //
 // Parent boxes are relative to the gauge; (0,0,0,0) is the whole gauge, whose size the host
 // does not know yet, so it contains every point. Child boxes are relative to their enclosing
-// parent's box. The first child row in list order that contains the point, inside parents
-// that contain it, is the area under the point. The tooltip comes from the parents around
-// that area (around the point, when no child row contains it): the innermost one whose help
-// id is not 0.
+// parent's box. Of the child rows that contain the point, inside parents that contain it, the
+// one with the smallest box is the area under the point, and of equal boxes the later row in
+// the list: a small control laid over a larger one (a trim wheel beside a lever's slot, a
+// knob on a panel-wide area) stays reachable wherever it is, and a row listed after another
+// is drawn over it. The tooltip comes from the parents around that area (around the point,
+// when no child row contains it): the innermost one whose help id is not 0.
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +48,8 @@ MouseHit find_mouse_row(const std::vector<MouseRect>& rows, int32_t x, int32_t y
   open.clear();
   std::size_t deepest_parent = 0;  // depth of the deepest containing parent seen so far
   bool have_parent_help = false;
+  MouseHit best;                   // the chosen child row so far
+  int64_t best_area = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const MouseRect& row = rows[i];
     switch (row.kind) {
@@ -57,7 +61,7 @@ MouseHit find_mouse_row(const std::vector<MouseRect>& rows, int32_t x, int32_t y
         if (open.back().contains && (!have_parent_help || open.size() > deepest_parent)) {
           deepest_parent = open.size();
           have_parent_help = true;
-          hit.help_id = innermost_help(open);
+          hit.help_id = innermost_help(open);  // the tooltip while no child row is chosen
         }
         break;
       }
@@ -69,17 +73,20 @@ MouseHit find_mouse_row(const std::vector<MouseRect>& rows, int32_t x, int32_t y
         const Box& parent = open.back().box;  // the whole gauge's origin is (0, 0) too
         const Box box{parent.x + row.x, parent.y + row.y, row.w, row.h, false};
         if (!box.contains(x, y)) break;
-        hit.row = static_cast<int>(i);
-        hit.local_x = static_cast<int32_t>(x - box.x);
-        hit.local_y = static_cast<int32_t>(y - box.y);
-        hit.help_id = innermost_help(open);
-        return hit;
+        const int64_t area = box.w * box.h;  // > 0: the box holds the point
+        if (best.row >= 0 && area > best_area) break;
+        best.row = static_cast<int>(i);
+        best.local_x = static_cast<int32_t>(x - box.x);
+        best.local_y = static_cast<int32_t>(y - box.y);
+        best.help_id = innermost_help(open);
+        best_area = area;
+        break;
       }
       case MOUSE_ROW_END_LIST:
-        return hit;
+        return best.row >= 0 ? best : hit;
     }
   }
-  return hit;
+  return best.row >= 0 ? best : hit;
 }
 
 MouseHit row_hit(const std::vector<MouseRect>& rows, int row, int32_t x, int32_t y) {

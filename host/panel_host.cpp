@@ -528,6 +528,10 @@ uint32_t PanelHost::tooltip(const Gauge& gauge, int32_t x, int32_t y) const {
   return detail::find_mouse_row(Access::of(gauge).mouse, x, y).help_id;
 }
 
+int PanelHost::mouse_row(const Gauge& gauge, int32_t x, int32_t y) const {
+  return detail::find_mouse_row(Access::of(gauge).mouse, x, y).row;
+}
+
 void PanelHost::set_failure(uint32_t key, bool active) {
   if (key == 0) throw HostError("set_failure: key 0 ends failure lists and names no failure");
   if (active) {

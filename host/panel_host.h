@@ -79,8 +79,12 @@
 // never asks for the generate step; its service does nothing but record it.
 //
 // The mouse. Parent boxes are relative to the gauge, (0,0,0,0) being the whole gauge and so
-// unbounded; child boxes are relative to their enclosing parent's box. The area under a point
-// is the first child row in list order whose box contains it, inside parents that contain it.
+// unbounded; child boxes are relative to their enclosing parent's box. Rows may overlap (the
+// throttle quadrant's lever slots overlap one another and its trim wheels), and where they do
+// the host chooses as a pilot expects: the area under a point is, of the child rows whose box
+// contains it inside parents that contain it, the one with the smallest box (width × height),
+// and of equal boxes the later row in the list. So a smaller control over or beside a larger
+// one is reachable wherever it is, and no row with an action is hidden by its neighbours.
 // That row takes the action only if all the action's flags are among its flags; otherwise the
 // action is ignored (it does not fall through to rows below). A row sends its event with
 // parameter 0, or calls its handler with the point relative to the child box and the action's
@@ -362,6 +366,9 @@ class PanelHost {
   // gets the point relative to that box, outside it or not.
   MouseResult mouse_row(Gauge& gauge, int row, int32_t x, int32_t y, uint32_t flags);
   uint32_t tooltip(const Gauge& gauge, int32_t x, int32_t y) const;
+  // The index in the mouse list of the child row under the point (as mouse() would choose it),
+  // or -1; nothing is sent or called.
+  int mouse_row(const Gauge& gauge, int32_t x, int32_t y) const;
 
   // Failures (key 0 ends failure lists and is refused)
   void set_failure(uint32_t key, bool active);

@@ -211,7 +211,9 @@ struct LeverCase {
 void PrintTo(const LeverCase& c, std::ostream* out) { *out << c.name; }
 
 // Slots: power (36,62) 318 high, prop (191,62) 289 high, condition (282,99) 228 high. The
-// power levers' area reaches over the left of the prop levers' (to x 224), and comes first.
+// power levers' area reaches over the left of the prop levers' (to x 224), and prop lever 2's
+// over the left of condition lever 1's (from x 282): there the smaller area, the prop lever's,
+// is the one clicked.
 const LeverCase lever_cases[] = {
     {"power_1_top", 40, 62, {{0x1011c, 16384}}},
     {"power_1_just_below_top", 40, 63, {{0x1011c, 16332}}},
@@ -220,10 +222,12 @@ const LeverCase lever_cases[] = {
     {"power_2_top", 140, 62, {{0x1011d, 16384}}},
     {"power_middle_strip", 36 + 93, 62 + 159, {{0x1011c, 8192}, {0x1011d, 8192}}},
     {"prop_1_top", 230, 62, {{0x10183, 16384}}},
-    {"power_2_over_prop_1", 200, 62, {{0x1011d, 16384}}},
+    {"prop_1_where_power_2_reaches", 200, 62, {{0x10183, 16384}}},
+    {"power_2_left_of_prop_1", 190, 62, {{0x1011d, 16384}}},
     {"prop_middle_strip", 191 + 54, 62 + 100, {{0x10183, 10714}, {0x10184, 10714}}},
     {"prop_middle_strip_right_edge", 191 + 59, 62 + 100, {{0x10183, 10714}, {0x10184, 10714}}},
     {"prop_2_bottom_row", 191 + 60, 62 + 288, {{0x10184, 56}}},
+    {"prop_2_where_condition_1_reaches", 284, 62 + 288, {{0x10184, 56}}},
     {"condition_1_middle", 290, 99 + 114, {{0x1017f, 8192}}},
     {"condition_middle_strip", 282 + 72, 99 + 57, {{0x1017f, 12288}, {0x10180, 12288}}},
     {"condition_2_top", 282 + 80, 99, {{0x10180, 16384}}},
@@ -322,14 +326,14 @@ INSTANTIATE_TEST_SUITE_P(Angles, TrimWheels, testing::ValuesIn(trim_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The upper half of either wheel sends 0x10047 and the lower half 0x1004f, again while held;
-// the simulator model steps the trim angle. The right wheel lies partly under the condition
-// levers' area, which comes first in the list, so it is clicked above and below that.
+// the simulator model steps the trim angle. The right wheel lies mostly inside condition lever
+// 2's larger area, and is clicked there.
 TEST_F(Quadrant, TrimWheelHalvesStepThePitchTrim) {
   host::SimModel sim(panel);
   struct Wheel {
     int32_t x, upper_y, lower_y;
   };
-  for (const Wheel& w : {Wheel{11 + 8, 91 + 20, 91 + 200}, Wheel{371 + 8, 91 + 3, 91 + 250}}) {
+  for (const Wheel& w : {Wheel{11 + 8, 91 + 20, 91 + 200}, Wheel{371 + 8, 91 + 20, 91 + 200}}) {
     panel.vars().set(783, 0.0);
     EXPECT_EQ(panel.mouse(quadrant, w.x, w.upper_y).event_id, 0x10047u);
     EXPECT_EQ(panel.mouse(quadrant, w.x, w.upper_y, MOUSE_REPEAT).event_id, 0x10047u);
