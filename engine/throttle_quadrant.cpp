@@ -24,7 +24,7 @@ double GAUGE_CALL trim_wheel_cb(GaugeElement* element);
 void GAUGE_CALL throttle_quadrant_cb(GaugeHeader* gauge, uint32_t code, uintptr_t extra);
 
 // The quadrant for which the gauge callback was last called; none until its first
-// notification.
+// notification, and none again once that quadrant is taken down.
 GaugeHeader* throttle_gauge = nullptr;
 
 // Lever events: position 0 .. 16384.
@@ -203,8 +203,15 @@ GaugeHeader throttle_quadrant_gauge = gauge_header({
 // Callbacks
 // ------------------------------------------------------------------------------------------------
 
-// Whatever the notification: the lever handlers work in this quadrant's mouse list.
-void GAUGE_CALL throttle_quadrant_cb(GaugeHeader* gauge, uint32_t, uintptr_t) {
+// Whatever the notification: the lever handlers work in this quadrant's mouse list. Taken
+// down, the quadrant is forgotten if it was the one kept (a host may free its records at once),
+// and a click then sends nothing until another quadrant is notified; another quadrant's kill
+// leaves the kept one.
+void GAUGE_CALL throttle_quadrant_cb(GaugeHeader* gauge, uint32_t code, uintptr_t) {
+  if (code == NOTIFY_KILL) {
+    if (throttle_gauge == gauge) throttle_gauge = nullptr;
+    return;
+  }
   throttle_gauge = gauge;
 }
 

@@ -274,6 +274,36 @@ TEST_F(Quadrant, LeverPastTheEndsOfItsSlot) {
   }
 }
 
+// Two quadrants, the one notified last taken down, and its records poisoned as a host that
+// frees them would leave them: a click on the other sends nothing (it is not read through the
+// dead one) until the other is notified again, then the position under the pointer. Taking down
+// the quadrant not kept leaves the kept one working.
+TEST_F(EngineControls, RemovedQuadrantIsNotUsedByTheOther) {
+  auto poison = [](host::Gauge& g) {
+    std::memset(g.header().mouse, 0xa5, g.mouse_row_count() * sizeof(MouseRect));
+  };
+  const host::SentEvent power_1_middle{0x1011c, 8192};
+  host::Gauge& first = panel.install(engine, "Throttle_Quadrant");
+  host::Gauge& second = panel.install(engine, "Throttle_Quadrant");
+  panel.update();  // the second is notified last
+  panel.remove(second);
+  poison(second);
+  panel.clear_events();
+  EXPECT_TRUE(panel.mouse(first, 40, 62 + 159).handler_called);
+  EXPECT_TRUE(panel.events().empty()) << "a click read the removed quadrant";
+  panel.update();
+  panel.mouse(first, 40, 62 + 159);
+  EXPECT_EQ(panel.events(), std::vector<host::SentEvent>{power_1_middle});
+
+  host::Gauge& third = panel.install(engine, "Throttle_Quadrant");
+  panel.update();  // the third is notified last
+  panel.remove(first);
+  poison(first);
+  panel.clear_events();
+  panel.mouse(third, 40, 62 + 159);
+  EXPECT_EQ(panel.events(), std::vector<host::SentEvent>{power_1_middle});
+}
+
 // A lever click moves its lever through the simulator model, and the knob follows.
 TEST_F(Quadrant, LeverClickMovesTheLeverVariable) {
   host::SimModel sim(panel);
