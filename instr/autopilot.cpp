@@ -43,14 +43,28 @@ uint64_t value_bits(const SimVar& var) {
   return bits;
 }
 
-constexpr uint64_t ONE_BITS = 0x3ff0000000000000;  // 1.0
+constexpr uint64_t ONE_BITS = 0x3ff0000000000000;           // 1.0
+constexpr uint64_t SIGN_BIT = 0x8000000000000000;
+constexpr uint64_t POSITIVE_INFINITY_BITS = 0x7ff0000000000000;
 
 }  // namespace
 
+// The tests read the bits, not the processor's comparison: a 32-bit integer in the low half is
+// a denormal as a double, and a process running with denormals-are-zero (a host may set it for
+// its own speed) would compare it as 0.0. On the bits, every mode reads the same whatever the
+// floating-point mode.
 bool ap_is_one(const SimVar& var) { return value_bits(var) == ONE_BITS; }
-bool ap_is_on(const SimVar& var) { return var.value.real > 0.0; }
-bool ap_is_zero(const SimVar& var) { return var.value.real == 0.0; }
-bool ap_is_nonzero(const SimVar& var) { return var.value.real != 0.0; }
+
+// Greater than 0.0: the sign bit clear, not +0.0, and not a NaN (exponent all ones with a
+// fraction); +infinity and every positive denormal are on.
+bool ap_is_on(const SimVar& var) {
+  const uint64_t bits = value_bits(var);
+  return bits != 0 && bits <= POSITIVE_INFINITY_BITS;
+}
+
+// Equal to 0.0: +0.0 or −0.0. A NaN is unequal to everything, so it is non-zero.
+bool ap_is_zero(const SimVar& var) { return (value_bits(var) & ~SIGN_BIT) == 0; }
+bool ap_is_nonzero(const SimVar& var) { return !ap_is_zero(var); }
 
 uint32_t ap_parameter(double value) {
   if (std::isnan(value)) return 0;

@@ -12,9 +12,12 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <xmmintrin.h>
 
 #include "frame/host_services.h"
 #include "frame/module.h"
@@ -175,6 +178,11 @@ const ValueCase value_cases[] = {
     {"minus_zero", real(-0.0), false, false, true},
     {"minus_one", real(-1.0), false, false, false},
     {"nan", real(std::numeric_limits<double>::quiet_NaN()), false, false, false},
+    {"minus_nan", real(-std::numeric_limits<double>::quiet_NaN()), false, false, false},
+    {"infinity", real(std::numeric_limits<double>::infinity()), false, true, false},
+    {"minus_infinity", real(-std::numeric_limits<double>::infinity()), false, false, false},
+    {"smallest_denormal", real(std::numeric_limits<double>::denorm_min()), false, true, false},
+    {"minus_denormal", real(-std::numeric_limits<double>::denorm_min()), false, false, false},
     {"integer_one_is_not_one", integer(1), false, true, false},
     {"integer_minus_one_is_on", integer(-1), false, true, false},
     {"integer_zero", integer(0), false, false, true},
@@ -182,14 +190,27 @@ const ValueCase value_cases[] = {
 
 class ValueTests : public AutopilotLogic, public testing::WithParamInterface<ValueCase> {};
 
-TEST_P(ValueTests, OnTheWholeValue) {
+// The processor's denormals-are-zero and flush-to-zero modes, set for the life of the object
+// (a host process may run with them on).
+struct DenormalsAreZero {
+  static constexpr unsigned DAZ = 0x0040, FTZ = 0x8000;
+  unsigned saved = _mm_getcsr();
+  DenormalsAreZero() { _mm_setcsr(saved | DAZ | FTZ); }
+  ~DenormalsAreZero() { _mm_setcsr(saved); }
+};
+
+TEST_P(ValueTests, OnTheWholeValueInEveryFloatingPointMode) {
   const ValueCase& c = GetParam();
   host_values[500] = c.value;
-  const SimVar var = ap_read(500);
-  EXPECT_EQ(ap_is_one(var), c.one);
-  EXPECT_EQ(ap_is_on(var), c.on);
-  EXPECT_EQ(ap_is_zero(var), c.zero);
-  EXPECT_EQ(ap_is_nonzero(var), !c.zero);
+  for (const bool daz : {false, true}) {
+    std::optional<DenormalsAreZero> mode;
+    if (daz) mode.emplace();
+    const SimVar var = ap_read(500);
+    EXPECT_EQ(ap_is_one(var), c.one) << (daz ? "denormals are zero" : "");
+    EXPECT_EQ(ap_is_on(var), c.on) << (daz ? "denormals are zero" : "");
+    EXPECT_EQ(ap_is_zero(var), c.zero) << (daz ? "denormals are zero" : "");
+    EXPECT_EQ(ap_is_nonzero(var), !c.zero) << (daz ? "denormals are zero" : "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ValueTests, testing::ValuesIn(value_cases),
