@@ -96,6 +96,36 @@ Surface tinted(cairo_surface_t* s, Shade shade) {
   return out;
 }
 
+// The part of `s` that is not transparent (a transparent pixel is all zero, premultiplied), and
+// where it lies; nullptr when all of it is transparent.
+Surface cut(cairo_surface_t* s, int* at_x, int* at_y) {
+  cairo_surface_flush(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const int w = surface_w(s), h = surface_h(s);
+  int left = w, right = -1, top = h, bottom = -1;
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < w; ++x) {
+      if (row[x] == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = y;
+    }
+  }
+  if (right < 0) return nullptr;
+  *at_x = left;
+  *at_y = top;
+  Surface part = new_surface(right - left + 1, bottom - top + 1);
+  cairo_t* cr = cairo_create(part.get());
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, s, -left, -top);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return part;
+}
+
 const GaugeElement* top_element(const host::Gauge& gauge) {
   const auto& elements = gauge.elements();
   return elements.empty() ? nullptr : elements.front();
@@ -410,8 +440,7 @@ Surface Renderer::render_gauge(const host::Gauge& gauge, int width, int height) 
 
 void Renderer::set_reference(bool reference) { reference_ = reference; }
 
-void Renderer::scale_to(cairo_t* cr, const host::Gauge& gauge, int width, int height) {
-  const Size own = gauge_size(gauge);
+void Renderer::scale_to(cairo_t* cr, Size own, int width, int height) {
   cairo_scale(cr, static_cast<double>(width) / own.width, static_cast<double>(height) / own.height);
 }
 
@@ -428,7 +457,7 @@ void Renderer::draw_layer(Cached& c, const host::Gauge& gauge, std::size_t count
   cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  scale_to(cr, gauge, c.ahead_width, c.ahead_height);
+  scale_to(cr, c.own, c.ahead_width, c.ahead_height);
   for (std::size_t i = 0; i < count; ++i) draw_element(cr, gauge, now[i]);
   cairo_destroy(cr);
 }
@@ -455,38 +484,13 @@ const Renderer::Piece* Renderer::piece(Cached& c, const host::Gauge& gauge, std:
   const host::Drawn& d = gauge.drawn()[index];
   Surface alone = new_surface(c.ahead_width, c.ahead_height);
   cairo_t* cr = cairo_create(alone.get());
-  scale_to(cr, gauge, c.ahead_width, c.ahead_height);
+  scale_to(cr, c.own, c.ahead_width, c.ahead_height);
   draw_element(cr, gauge, d);
   cairo_destroy(cr);
 
-  // Cut to the pixels it covers (a transparent pixel is all zero, premultiplied).
-  cairo_surface_flush(alone.get());
-  const unsigned char* data = cairo_image_surface_get_data(alone.get());
-  const int stride = cairo_image_surface_get_stride(alone.get());
-  const int w = surface_w(alone.get()), h = surface_h(alone.get());
-  int left = w, right = -1, top = h, bottom = -1;
-  for (int y = 0; y < h; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < w; ++x) {
-      if (row[x] == 0) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = y;
-    }
-  }
   Piece p;
   p.drawn = d;
-  if (right >= 0) {
-    p.x = left;
-    p.y = top;
-    p.image = new_surface(right - left + 1, bottom - top + 1);
-    cairo_t* cut = cairo_create(p.image.get());
-    cairo_set_operator(cut, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cut, alone.get(), -left, -top);
-    cairo_paint(cut);
-    cairo_destroy(cut);
-  }
+  p.image = cut(alone.get(), &p.x, &p.y);
   return &(c.pieces[index] = std::move(p));
 }
 
@@ -497,7 +501,7 @@ void Renderer::draw_again(Cached& c, const host::Gauge& gauge, int width, int he
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    scale_to(cr, gauge, width, height);
+    scale_to(cr, gauge_size(gauge), width, height);
     draw(cr, gauge);
     cairo_destroy(cr);
     return;
@@ -509,6 +513,7 @@ void Renderer::draw_again(Cached& c, const host::Gauge& gauge, int width, int he
     c.pieces.clear();
     c.ahead_width = width;
     c.ahead_height = height;
+    c.own = gauge_size(gauge);
     c.ahead_night = night_;
   }
   std::size_t same = 0;
@@ -534,7 +539,7 @@ void Renderer::draw_again(Cached& c, const host::Gauge& gauge, int width, int he
     cairo_paint(cr);
   }
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  scale_to(cr, gauge, width, height);
+  scale_to(cr, c.own, width, height);
   for (std::size_t i = first; i < now.size(); ++i) {
     const host::Drawn& d = now[i];
     if (d.element == nullptr || !d.visible) continue;

@@ -167,6 +167,7 @@ class Renderer {
     Surface image;
     // What is drawn ahead, at ahead_width × ahead_height under ahead_night.
     int ahead_width = 0, ahead_height = 0;
+    Size own;                             // the gauge's own size (its background's)
     bool ahead_night = false;
     bool layered = false;                 // layer and layer_drawn are set
     Surface layer;                        // the first layer_drawn.size() elements; none for 0
@@ -177,7 +178,7 @@ class Renderer {
   void draw_layer(Cached& c, const host::Gauge& gauge, std::size_t count);
   bool one_paint(const host::Gauge& gauge, const host::Drawn& d);
   const Piece* piece(Cached& c, const host::Gauge& gauge, std::size_t index);
-  void scale_to(cairo_t* cr, const host::Gauge& gauge, int width, int height);
+  static void scale_to(cairo_t* cr, Size own, int width, int height);
 
   bool night_ = false;
   bool reference_ = false;
