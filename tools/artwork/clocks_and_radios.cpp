@@ -313,7 +313,7 @@ void ra_switch(cairo_t* cr, bool on) {
   switch_plate(cr, RA_SWITCH, RA_SWITCH, "RADIO ALT");
   legend(cr, RA_SWITCH / 2 + 30, RA_SWITCH / 2 - 26, "ON", 10, FIGURE, true);
   legend(cr, RA_SWITCH / 2 + 30, RA_SWITCH / 2 + 26, "OFF", 10, FIGURE, true);
-  switch_lever(cr, RA_SWITCH / 2, RA_SWITCH / 2, 30, on);
+  switch_lever(cr, RA_SWITCH / 2, RA_SWITCH / 2, 24, on);  // up, it stops short of the title
 }
 void ra_switch_off(cairo_t* cr, const Context&) { ra_switch(cr, false); }
 void ra_switch_on(cairo_t* cr, const Context&) { ra_switch(cr, true); }

@@ -6,7 +6,8 @@
 // the picture is done the generator checks it against three rules:
 //
 //   - no legend lies where a pointer of the gauge's normal range passes, or under the pointer's
-//     hub (a legend read through a needle reads wrong: "OAT" as "DAT");
+//     hub (a legend read through a needle reads wrong: "OAT" as "DAT"), or under a toggle lever
+//     drawn in the same picture;
 //   - no text overlaps a graduation or another text;
 //   - no text is smaller than MIN_TEXT_PX pixels once the picture is scaled to its size on the
 //     default panel.

@@ -328,6 +328,11 @@ void switch_plate(cairo_t* cr, double w, double h, const std::string& text) {
 
 void switch_lever(cairo_t* cr, double cx, double cy, double length, bool up) {
   const double dir = up ? -1 : 1;
+  // No legend of the same picture may lie under the lever.
+  const auto [px, py] = on_picture(cr, cx, cy);
+  const double k = picture_scale(cr);
+  current_layout().sweeps.push_back({px, py, dir * PI / 2, dir * PI / 2, length * k, 0,
+                                     length * 0.18 * k, 0, up ? "the lever, up" : "the lever, down"});
   cairo_save(cr);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_source_rgb(cr, 0.80, 0.81, 0.82);
