@@ -71,6 +71,16 @@ TEST(LayoutRules, AFigureMayNotTouchAGraduationNorAnotherText) {
   EXPECT_NE(faults[1].find("overlaps \"FEET\""), std::string::npos) << faults[1];
 }
 
+// Two legends a pixel apart read as one; two lines of one legend may stand that close.
+TEST(LayoutRules, LegendsKeepAGapButTheLinesOfOneLegendMayNot) {
+  Layout l;
+  l.texts.push_back(text({40, 229, 60, 239}, "hPa"));
+  l.texts.push_back(text({45, 240, 55, 254}, "5", true));
+  EXPECT_EQ(layout_faults(l, 0).size(), 1u);
+  l.texts[0].group = l.texts[1].group = 7;
+  EXPECT_TRUE(layout_faults(l, 0).empty());
+}
+
 TEST(LayoutRules, TextMustBeReadableAtItsSizeOnThePanel) {
   Layout l;
   l.texts.push_back(text({0, 0, 20, 10}, "PSI", false, 12));

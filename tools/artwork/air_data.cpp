@@ -146,7 +146,8 @@ void altimeter_dial(cairo_t* cr, const Context& c) {
   for (const GaugeElement* e : c.gauge("Altimeter").elements()) {
     if (e->kind == ELEMENT_MOVING && e->bitmap == 1420) counter_recess(cr, e->x, e->y, BARO.w, BARO.h);
   }
-  legend(cr, CENTRE, baro.y + BARO.h + 11, "hPa", 10);
+  // The unit beside the window's units drum, clear of the figure 5 below.
+  legend(cr, baro.x + BARO.w + 14, baro.y + BARO.h / 2.0, "hPa", 10);
   legend(cr, CENTRE, 88, "ALT", 11, FIGURE, true);
   legend(cr, 206, 178, "FEET", 9);
 }

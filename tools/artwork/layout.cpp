@@ -40,8 +40,11 @@ bool segments_meet(double ax, double ay, double bx, double by, double cx, double
   return d1 * d2 < 0 && d3 * d4 < 0;
 }
 
+// Whether two texts' ink boxes come closer than TEXT_GAP, where they read as one.
+constexpr double TEXT_GAP = 1.5;
 bool overlap(const Box& a, const Box& b) {
-  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+  return a.x0 < b.x1 + TEXT_GAP && b.x0 < a.x1 + TEXT_GAP && a.y0 < b.y1 + TEXT_GAP &&
+         b.y0 < a.y1 + TEXT_GAP;
 }
 
 std::string quoted(const Text& t) { return "\"" + t.text + "\""; }
@@ -105,7 +108,7 @@ std::vector<std::string> layout_faults(const Layout& layout, double panel_scale)
       }
     }
     for (std::size_t j = i + 1; j < layout.texts.size(); ++j) {
-      if (overlap(t.box, layout.texts[j].box)) {
+      if ((t.group == 0 || t.group != layout.texts[j].group) && overlap(t.box, layout.texts[j].box)) {
         faults.push_back(quoted(t) + " at " + where(t.box) + " overlaps " + quoted(layout.texts[j]) +
                          " at " + where(layout.texts[j].box));
       }

@@ -8,7 +8,8 @@
 //   - no legend lies where a pointer of the gauge's normal range passes, or under the pointer's
 //     hub (a legend read through a needle reads wrong: "OAT" as "DAT"), or under a toggle lever
 //     drawn in the same picture;
-//   - no text overlaps a graduation or another text;
+//   - no text overlaps a graduation, nor comes within TEXT_GAP of another text (but for the
+//     other lines of its own legend);
 //   - no text is smaller than MIN_TEXT_PX pixels once the picture is scaled to its size on the
 //     default panel.
 //
@@ -34,6 +35,7 @@ struct Text {
   double size;  // em size in picture pixels
   std::string text;
   bool figure = false;  // a scale's figure: the pointer passes over it by design
+  int group = 0;        // the lines of one legend share a group: they may stand close
 };
 
 struct Stroke {
@@ -52,6 +54,7 @@ struct Sweep {
 };
 
 struct Layout {
+  int groups = 0;  // texts noted so far, numbering their groups
   std::vector<Text> texts;
   std::vector<Stroke> graduations;
   std::vector<Sweep> sweeps;

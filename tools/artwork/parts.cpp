@@ -98,6 +98,8 @@ void graduation(cairo_t* cr, const Scale& s, double value, double outer, double 
 }
 
 namespace {
+int lines_group = 0;  // while legend_lines sets its lines: their common group
+
 void set_text(cairo_t* cr, double x, double y, const std::string& text, double size, Rgb colour,
               bool bold, bool is_figure) {
   font(cr, size, bold);
@@ -114,7 +116,9 @@ void set_text(cairo_t* cr, double x, double y, const std::string& text, double s
         box = {std::min(box.x0, px), std::min(box.y0, py), std::max(box.x1, px), std::max(box.y1, py)};
       }
     }
-    current_layout().texts.push_back({box, size * picture_scale(cr), text, is_figure});
+    Layout& layout = current_layout();
+    const int group = lines_group != 0 ? lines_group : ++layout.groups;
+    layout.texts.push_back({box, size * picture_scale(cr), text, is_figure, group});
   }
   cairo_new_path(cr);  // no current point left for the next part to draw a line from
 }
@@ -559,10 +563,12 @@ void legend_lines(cairo_t* cr, double x, double y, const std::string& text, doub
   }
   lines.push_back(text.substr(from));
   const double pitch = size * 1.15;
+  lines_group = ++current_layout().groups;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     legend(cr, x, y + (static_cast<double>(i) - (lines.size() - 1) / 2.0) * pitch, lines[i], size,
            colour, bold);
   }
+  lines_group = 0;
 }
 
 void legend_lamp(cairo_t* cr, double x, double y, double w, double h, Rgb colour, bool lit,
