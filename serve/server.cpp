@@ -70,6 +70,20 @@ std::optional<uint64_t> digits_after(const std::string& text, const std::string&
   return std::stoull(number);
 }
 
+// "<library>/<id><suffix>": a library name of letters and underscores, an id to 65535.
+std::pair<std::string, uint32_t> library_and_id(const std::string& rest, const char* suffix) {
+  const auto slash = rest.find('/');
+  const std::string library = rest.substr(0, slash);
+  const bool named = slash != std::string::npos && !library.empty() && library.size() <= 32 &&
+                     std::all_of(library.begin(), library.end(), [](unsigned char c) {
+                       return std::isalpha(c) || c == '_';
+                     });
+  const auto id = named ? digits_after(rest, library + "/", suffix, 5) : std::nullopt;
+  if (!id) throw RequestError(404, "nothing is served at this path");
+  if (*id > 0xffff) throw RequestError(404, "resource ids run to 65535");
+  return {library, static_cast<uint32_t>(*id)};
+}
+
 // JSON text that cannot fail: a byte that is not UTF-8 (a header or body echoed in a message)
 // becomes U+FFFD.
 std::string encode(const json& body) {
@@ -456,19 +470,21 @@ void PanelServer::dispatch(const httplib::Request& req, httplib::Response& res) 
       throw RequestError(422, "token " + std::to_string(*token) + " is over 4294967295");
     }
     answer(res, 200, session_.get_var(static_cast<uint32_t>(*token)));
+  } else if (path.rfind("/api/bitmap/", 0) == 0) {
+    // /api/bitmap/<library>/<id>.png?v=<the library's version>: the same address always
+    // holds the same picture, so the browser keeps it.
+    const auto [library, id] = library_and_id(path.substr(12), ".png");
+    res.set_content(session_.bitmap_png(library, id), "image/png");
+    if (req.get_param_value("v") == session_.library_version(library)) {
+      res.headers.erase("Cache-Control");
+      res.set_header("Cache-Control", "private, max-age=31536000, immutable");
+    }
+  } else if (const auto gauge = digits_after(path, "/api/picture/", ".png", 5)) {
+    res.set_content(session_.picture_png(static_cast<uint32_t>(*gauge)), "image/png");
   } else if (path.rfind("/api/sound/", 0) == 0) {
     // /api/sound/<library>/<id>.wav
-    const std::string rest = path.substr(11);
-    const auto slash = rest.find('/');
-    const std::string library = rest.substr(0, slash);
-    const bool named = slash != std::string::npos && !library.empty() && library.size() <= 32 &&
-                       std::all_of(library.begin(), library.end(), [](unsigned char c) {
-                         return std::isalpha(c) || c == '_';
-                       });
-    const auto id = named ? digits_after(rest, library + "/", ".wav", 5) : std::nullopt;
-    if (!id) throw RequestError(404, "nothing is served at this path");
-    if (*id > 0xffff) throw RequestError(404, "sound ids run to 65535");
-    res.set_content(session_.wave(library, static_cast<uint32_t>(*id)), "audio/wav");
+    const auto [library, id] = library_and_id(path.substr(11), ".wav");
+    res.set_content(session_.wave(library, id), "audio/wav");
   } else {
     throw RequestError(404, "nothing is served at this path");
   }
@@ -486,11 +502,11 @@ void PanelServer::stream(httplib::Response& res) {
       "text/event-stream",
       [this, cursor](std::size_t, httplib::DataSink& sink) {
         if (stopping_) return false;
-        const json changes = session_.next_changes(*cursor, std::chrono::milliseconds(1000));
+        const std::vector<std::string> messages =
+            session_.next_messages(*cursor, std::chrono::milliseconds(1000));
         if (stopping_) return false;
-        const std::string message = changes.is_null()
-                                        ? std::string(": still here\n\n")
-                                        : "data: " + encode(changes) + "\n\n";
+        std::string message = messages.empty() ? std::string(": still here\n\n") : "";
+        for (const std::string& m : messages) message += "data: " + m + "\n\n";
         return sink.write(message.data(), message.size());
       },
       [this](bool) { streams_.fetch_sub(1); });

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <set>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "platform/trace.h"
 #include "serve/help_texts.h"
 #include "serve/png.h"
+#include "serve/scene.h"
 
 namespace serve {
 
@@ -29,8 +31,9 @@ struct PanelSession::Placed {
   std::optional<std::string> parameters;        // its parameter string, as configured
   std::vector<MouseArea> areas;                 // in its own pixels
   std::vector<std::string> tooltips;            // one per area
-  std::string png;
-  uint64_t version = 0;  // rises each time the picture is drawn again
+  std::vector<std::string> states;        // each element's drawn state as last sent
+  std::vector<std::size_t> last_fields;   // where the last number of each state starts
+  uint64_t version = 0;  // rises with every update that changed its drawn state
 };
 
 struct PanelSession::Hold {
@@ -165,31 +168,6 @@ const char* window_action_name(host::WindowAction action) {
     case host::WindowAction::toggle: return "toggle";
   }
   return "?";
-}
-
-std::string base64(const std::string& bytes) {
-  static constexpr char DIGITS[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const uint32_t n = (static_cast<uint8_t>(bytes[i]) << 16) |
-                       (static_cast<uint8_t>(bytes[i + 1]) << 8) | static_cast<uint8_t>(bytes[i + 2]);
-    out += DIGITS[(n >> 18) & 63];
-    out += DIGITS[(n >> 12) & 63];
-    out += DIGITS[(n >> 6) & 63];
-    out += DIGITS[n & 63];
-  }
-  if (i < bytes.size()) {
-    uint32_t n = static_cast<uint8_t>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) n |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-    out += DIGITS[(n >> 18) & 63];
-    out += DIGITS[(n >> 12) & 63];
-    out += i + 1 < bytes.size() ? DIGITS[(n >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
 }
 
 json area_json(const MouseArea& a, const std::string& tooltip) {
@@ -351,7 +329,7 @@ void PanelSession::update_locked() {
   }
   host_.update();
   collect_locked();
-  draw_pictures_locked();
+  scene_locked();
 
   const uint64_t span = static_cast<uint64_t>(LOG_SPAN_S * host::SimModel::UPDATES_PER_SECOND);
   while (!log_.empty() && (log_.size() > LOG_MAX_ENTRIES ||
@@ -361,22 +339,68 @@ void PanelSession::update_locked() {
   changed_locked();
 }
 
-void PanelSession::draw_pictures_locked() {
+void PanelSession::scene_locked() {
+  ++scene_;
+  std::string message = "{\"u\":" + std::to_string(host_.update_count());
   const bool night = night_switch_ || host_.vars().get(PANEL_LIGHTS_TOKEN) > 0;
   if (night != night_) {
     night_ = night;
     renderer_.set_night(night);
     ++state_serial_;
+    message += night ? ",\"n\":1" : ",\"n\":0";
   }
-  // Gauges of hidden windows are drawn when their window is shown again.
+  std::string gauges;
   for (auto& p : placed_) {
-    if (p->version != 0 && !host_.window_shown(p->window)) continue;
-    bool redrawn = false;
-    cairo_surface_t* image = renderer_.gauge_image(*p->gauge, p->width, p->height, &redrawn);
-    if (!redrawn && p->version != 0) continue;
-    p->png = encode_png(image);
+    const std::vector<host::Drawn>& drawn = p->gauge->drawn();
+    if (p->states.size() != drawn.size()) {
+      p->states.assign(drawn.size(), std::string());
+      p->last_fields.assign(drawn.size(), std::string::npos);
+    }
+    std::string changes;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      std::size_t last = std::string::npos;
+      std::string state = drawn_state(drawn[i], &last);
+      std::string& was = p->states[i];
+      if (state == was) continue;
+      changes += ',';
+      changes += std::to_string(i);
+      changes += ',';
+      // Only the last number changed (a needle's angle, a drum's place): that number alone.
+      if (last != std::string::npos && last == p->last_fields[i] &&
+          state.compare(0, last, was, 0, last) == 0) {
+        changes.append(state, last, state.size() - 1 - last);
+      } else {
+        changes += state;
+      }
+      was = std::move(state);
+      p->last_fields[i] = last;
+    }
+    if (changes.empty()) continue;
     ++p->version;
+    if (!gauges.empty()) gauges += ',';
+    gauges += '[' + std::to_string(p->id) + changes + ']';
   }
+  if (!gauges.empty()) message += ",\"g\":[" + gauges + ']';
+  message += '}';
+  scene_changes_.emplace_back(scene_, std::move(message));
+  while (scene_changes_.size() > SCENE_KEPT) scene_changes_.pop_front();
+}
+
+std::string PanelSession::full_scene_locked() {
+  if (full_scene_.first == scene_) return full_scene_.second;
+  std::string message = "{\"u\":" + std::to_string(host_.update_count()) +
+                        (night_ ? ",\"n\":1" : ",\"n\":0") + ",\"full\":1,\"g\":[";
+  for (const auto& p : placed_) {
+    if (p->id != 0) message += ',';
+    message += '[' + std::to_string(p->id);
+    for (std::size_t i = 0; i < p->states.size(); ++i) {
+      message += ',' + std::to_string(i) + ',' + p->states[i];
+    }
+    message += ']';
+  }
+  message += "]}";
+  full_scene_ = {scene_, message};
+  return message;
 }
 
 void PanelSession::collect_locked() {
@@ -461,7 +485,8 @@ json PanelSession::describe() {
     gauges.push_back({{"id", p->id}, {"window", p->window}, {"library", p->library},
                       {"name", p->name}, {"x", p->x}, {"y", p->y}, {"width", p->width},
                       {"height", p->height}, {"pixel_width", p->own_width},
-                      {"pixel_height", p->own_height}, {"areas", areas}});
+                      {"pixel_height", p->own_height}, {"areas", areas},
+                      {"elements", element_tree(*p->gauge)}});
   }
   json presets = json::array();
   for (const Preset& p : presets_) presets.push_back({{"name", p.name}, {"title", p.title}});
@@ -470,7 +495,12 @@ json PanelSession::describe() {
     failures.push_back(
         {{"key", key}, {"name", failure_name(key)}, {"active", host_.failure_active(key)}});
   }
+  json libraries = json::object();
+  for (const auto& module : host_.modules()) {
+    libraries[module->name()] = library_version_locked(module->name());
+  }
   return {{"screen", {{"width", panel_->screen_width()}, {"height", panel_->screen_height()}}},
+          {"libraries", libraries},
           {"windows", windows},
           {"gauges", gauges},
           {"presets", presets},
@@ -481,35 +511,38 @@ json PanelSession::describe() {
                       {"lease_s", HOLD_LEASE_S}}}};
 }
 
-json PanelSession::next_changes(PageCursor& cursor, std::chrono::milliseconds timeout) {
+std::vector<std::string> PanelSession::next_messages(PageCursor& cursor,
+                                                     std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   changed_.wait_for(lock, timeout, [&] { return stopping_ || change_ != cursor.change; });
-  if (stopping_ || change_ == cursor.change) return nullptr;
+  if (stopping_ || change_ == cursor.change) return {};
   cursor.change = change_;
 
-  json out = {{"update", host_.update_count()}};
-  cursor.versions.resize(placed_.size(), 0);
-  json gauges = json::array();
-  for (const auto& p : placed_) {
-    if (cursor.versions[p->id] == p->version) continue;
-    cursor.versions[p->id] = p->version;
-    gauges.push_back({{"id", p->id},
-                      {"version", p->version},
-                      {"image", "data:image/png;base64," + base64(p->png)}});
+  std::vector<std::string> messages;
+  const uint64_t oldest = scene_changes_.empty() ? scene_ : scene_changes_.front().first;
+  if (cursor.scene == 0 || cursor.scene + 1 < oldest) {
+    messages.push_back(full_scene_locked());
+  } else {
+    for (const auto& [scene, message] : scene_changes_) {
+      if (scene > cursor.scene) messages.push_back(message);
+    }
   }
-  if (!gauges.empty()) out["gauges"] = std::move(gauges);
+  cursor.scene = scene_;
+
+  json out = json::object();
   if (cursor.state_serial != state_serial_) {
     cursor.state_serial = state_serial_;
     out["windows"] = windows_locked();
+    out["sim"] = sim_state_locked();
   }
-  out["sim"] = sim_state_locked();
   json entries = json::array();
   for (const LogEntry& e : log_) {
     if (e.seq > cursor.log_seq) entries.push_back(e.body);
   }
   cursor.log_seq = log_seq_;
   if (!entries.empty()) out["log"] = std::move(entries);
-  return out;
+  if (!out.empty()) messages.push_back(out.dump(-1, ' ', false, json::error_handler_t::replace));
+  return messages;
 }
 
 void PanelSession::stop_waiting() {
@@ -736,14 +769,75 @@ uint64_t PanelSession::update_count() {
   return host_.update_count();
 }
 
-uint64_t PanelSession::picture_version(uint32_t gauge) {
+uint64_t PanelSession::scene_version(uint32_t gauge) {
   std::lock_guard lock(mutex_);
   return gauge < placed_.size() ? placed_[gauge]->version : 0;
 }
 
-std::string PanelSession::picture_bytes(uint32_t gauge) {
+void PanelSession::set_variables(const std::vector<std::pair<uint32_t, double>>& values) {
   std::lock_guard lock(mutex_);
-  return gauge < placed_.size() ? placed_[gauge]->png : std::string();
+  for (const auto& [token, value] : values) host_.vars().set(token, value);
+}
+
+void PanelSession::with_gauge(uint32_t gauge,
+                              const std::function<void(const host::Gauge&)>& look) {
+  std::lock_guard lock(mutex_);
+  if (gauge < placed_.size()) look(*placed_[gauge]->gauge);
+}
+
+const host::Module& PanelSession::module_locked(const std::string& library) {
+  for (const auto& module : host_.modules()) {
+    if (module->name() == library) return *module;
+  }
+  throw RequestError(404, "no library \"" + library + "\" on this panel");
+}
+
+std::string PanelSession::library_version(const std::string& library) {
+  std::lock_guard lock(mutex_);
+  return library_version_locked(library);
+}
+
+std::string PanelSession::library_version_locked(const std::string& library) {
+  const host::Module& module = module_locked(library);
+  auto known = library_versions_.find(library);
+  if (known != library_versions_.end()) return known->second;
+  // FNV-1a of the library file: its bitmaps change only with it.
+  std::ifstream in(module.file(), std::ios::binary);
+  uint64_t hash = 0xcbf29ce484222325ull;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i) {
+      hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 0x100000001b3ull;
+    }
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return library_versions_[library] = text;
+}
+
+std::string PanelSession::bitmap_png(const std::string& library, uint32_t id) {
+  std::lock_guard lock(mutex_);
+  const auto key = std::make_pair(library, id);
+  if (auto kept = bitmap_pngs_.find(key); kept != bitmap_pngs_.end()) return kept->second;
+  const host::Module& module = module_locked(library);
+  if (module.bitmap(static_cast<int32_t>(id)).empty()) {
+    throw RequestError(404, "library " + library + " holds no bitmap " + std::to_string(id));
+  }
+  cairo_surface_t* picture = renderer_.bitmap(module, static_cast<int32_t>(id));
+  if (picture == nullptr) {
+    throw RequestError(404, "bitmap " + std::to_string(id) + " of " + library +
+                                " cannot be read");
+  }
+  return bitmap_pngs_[key] = encode_png(picture);
+}
+
+std::string PanelSession::picture_png(uint32_t gauge) {
+  std::lock_guard lock(mutex_);
+  if (gauge >= placed_.size()) {
+    throw RequestError(404, "no gauge " + std::to_string(gauge) + " on this panel");
+  }
+  render::Surface picture = renderer_.render_gauge(*placed_[gauge]->gauge);
+  return encode_png(picture.get());
 }
 
 std::size_t PanelSession::gauge_count() {

@@ -26,10 +26,10 @@
 //            let go, so a page that vanished does not leave a knob turning.
 //   release  the button came up: ends the hold and the capture.
 //
-// After every update the renderer draws again the gauges whose Drawn list changed (or all of
-// them when the night lighting changes); each such gauge's PNG gets a new version, and each
-// page is sent the pictures whose version it has not seen. Night lighting is on while the
-// panel-lights switch (variable 10) is on, or while the tester's night switch is.
+// The page draws the gauges itself: it is given each gauge's element tree once and fetches the
+// libraries' bitmaps once; after every update each element whose drawn state changed is
+// encoded once, for every page (serve/scene.h). Night lighting is on while the panel-lights
+// switch (variable 10) is on, or while the tester's night switch is.
 #pragma once
 
 #include <chrono>
@@ -38,6 +38,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -87,7 +88,7 @@ std::string area_tooltip(std::string_view gauge, const MouseArea& area);
 
 // What one page has been sent so far (each page's event stream keeps one).
 struct PageCursor {
-  std::vector<uint64_t> versions;  // per gauge, the picture version sent
+  uint64_t scene = 0;              // the last scene update sent (0: none yet, send it all)
   uint64_t log_seq = 0;            // log entries up to this one sent
   uint64_t state_serial = 0;       // windows, sim state, night lighting as last sent
   uint64_t change = 0;             // the session's change counter when last sent
@@ -102,6 +103,7 @@ class PanelSession {
   static constexpr std::size_t LOG_MAX_ENTRIES = 2000;
   static constexpr double SPEED_MIN = 0.25, SPEED_MAX = 4.0;
   static constexpr uint32_t PANEL_LIGHTS_TOKEN = 10;  // panel-lights switch: > 0 lights the panel
+  static constexpr std::size_t SCENE_KEPT = 36;        // updates a page may fall behind (2 s)
 
   // Loads the configuration's libraries from `plugins`, installs its gauges (those not built
   // yet are skipped, with a line to `note`), sets its [state] and runs one update. Throws
@@ -135,15 +137,31 @@ class PanelSession {
   // The bytes of WAVE resource `id` of a loaded library; throws RequestError 404.
   std::string wave(const std::string& library, uint32_t id);
 
-  // What changed for one page since its cursor; null when nothing did. Waits up to `timeout`
-  // for a change first. Ends early, returning null, once stop_waiting() was called.
-  nlohmann::json next_changes(PageCursor& cursor, std::chrono::milliseconds timeout);
+  // What changed for one page since its cursor, as JSON texts of the stream's messages (see
+  // serve/scene.h for the drawn states); none when nothing did. Waits up to `timeout` for a
+  // change first. Ends early, returning none, once stop_waiting() was called.
+  //   {"u": update, "n"?: night 0/1, "full"?: 1, "g"?: [[gauge, element, state, ...], ...]}
+  //       one per update (the scene: every update's changes, made once for every page; a page
+  //       that is new or too far behind is sent the whole scene, "full")
+  //   {"windows"?, "sim"?, "log"?}  windows and sim state when they changed, new log entries
+  std::vector<std::string> next_messages(PageCursor& cursor, std::chrono::milliseconds timeout);
   void stop_waiting();
 
   // For benchmarks and tests.
   uint64_t update_count();
-  uint64_t picture_version(uint32_t gauge);
-  std::string picture_bytes(uint32_t gauge);  // the PNG
+  uint64_t scene_version(uint32_t gauge);
+  // Sets simulator variables directly (benchmarks: a sweep of every needle at every update).
+  void set_variables(const std::vector<std::pair<uint32_t, double>>& values);
+  // Calls `look` with placed gauge `gauge` under the session's lock.
+  void with_gauge(uint32_t gauge, const std::function<void(const host::Gauge&)>& look);  // rises with every update that changed its state
+
+  // A library's bitmap as PNG, black made transparent (404 for one it does not hold), and the
+  // library's content version that the page's address for it carries.
+  std::string bitmap_png(const std::string& library, uint32_t id);
+  std::string library_version(const std::string& library);
+  // The renderer's picture of a gauge as the host would draw it now, at its own size (the
+  // picture the page's drawing is compared with).
+  std::string picture_png(uint32_t gauge);
   std::size_t gauge_count();
 
  private:
@@ -152,7 +170,10 @@ class PanelSession {
   struct LogEntry;
 
   void update_locked();
-  void draw_pictures_locked();
+  void scene_locked();  // this update's changes of every gauge's drawn state
+  std::string full_scene_locked();
+  const host::Module& module_locked(const std::string& library);
+  std::string library_version_locked(const std::string& library);
   void collect_locked();  // events, window requests and sounds of the host into the log
   void add_log_locked(nlohmann::json entry);
   void changed_locked();
@@ -182,6 +203,11 @@ class PanelSession {
   bool night_switch_ = false;        // the tester's own night-lighting switch
   bool night_ = false;               // the lighting the pictures were drawn under
   uint64_t change_ = 0;              // rises with every change a page may need to see
+  uint64_t scene_ = 0;               // rises with every update's scene
+  std::deque<std::pair<uint64_t, std::string>> scene_changes_;  // the last updates' messages
+  std::pair<uint64_t, std::string> full_scene_;                 // the whole scene, made once
+  std::map<std::string, std::string> library_versions_;
+  std::map<std::pair<std::string, uint32_t>, std::string> bitmap_pngs_;
   uint64_t state_serial_ = 1;        // rises with windows, sim state and lighting changes
   uint64_t log_seq_ = 0;
   std::deque<LogEntry> log_;

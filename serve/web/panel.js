@@ -1,9 +1,10 @@
-// panel.js — the live panel page: draws the panel windows from the pictures the server pushes,
-// turns the pointer into the host's mouse actions (click, held button, drag), plays the cockpit
-// sounds and drives the test panel. Every request carries this run's token.
-'use strict';
+// panel.js — the live panel page: lays out the panel windows, draws every gauge itself from
+// the drawn states the server streams (draw.js), turns the pointer into the host's mouse
+// actions (click, held button, drag), plays the cockpit sounds and drives the test panel.
+// Every request carries this run's token.
+import { Bitmaps, KIND, drawGauge } from './draw.js';
 
-(() => {
+{
   const token = document.querySelector('meta[name="orvik-token"]').content;
   const $ = (id) => document.getElementById(id);
 
@@ -11,7 +12,7 @@
   const HOLD_CONFIRM_MS = 400; // a held button is confirmed this often while the pointer is down
   const LOG_SPAN_S = 20;
 
-  const gauges = new Map();   // id -> { info, el, img }
+  const gauges = new Map();   // id -> { info, el, canvas, states, dirty, version, turns }
   const windows = new Map();  // number -> { info, el, menu }
   let sim = { paused: false, speed: 1, update: 0, updates_per_second: 18 };
 
@@ -118,7 +119,7 @@
     return { x, y };
   }
 
-  function clampToGauge(g, p) {
+  function clampToGauge(g, p) {  // a press lands on the gauge; a drag may leave it
     return {
       x: Math.min(Math.max(p.x, 0), g.info.pixel_width - 1),
       y: Math.min(Math.max(p.y, 0), g.info.pixel_height - 1),
@@ -166,10 +167,17 @@
     Object.assign(el.style, {
       left: `${info.x}px`, top: `${info.y}px`, width: `${info.width}px`, height: `${info.height}px`,
     });
-    const img = document.createElement('img');
-    img.alt = info.name.replace(/_/g, ' ');
-    el.appendChild(img);
-    const g = { info, el, img };
+    const canvas = document.createElement('canvas');
+    canvas.setAttribute('role', 'img');
+    canvas.setAttribute('aria-label', info.name.replace(/_/g, ' '));
+    el.appendChild(canvas);
+    const g = {
+      info, el, canvas,
+      library: info.library, elements: info.elements, states: [],
+      pixel_width: info.pixel_width, pixel_height: info.pixel_height,
+      dirty: true, version: 0,
+      turns: new Map(),  // element -> { from, to }: a needle between two updates
+    };
     const sx = info.width / info.pixel_width;
     const sy = info.height / info.pixel_height;
     for (const area of info.areas) {
@@ -311,11 +319,17 @@
     $('pause').setAttribute('aria-pressed', String(sim.paused));
     $('step').disabled = !sim.paused;
     $('speed').value = String(sim.speed);
-    $('update').textContent = `update ${sim.update}`;
+    if (sim.update > sceneUpdate) $('update').textContent = `update ${sim.update}`;
     // A night switch the pilot has just flipped keeps its place until the server has taken it.
     if (nightRequests === 0) $('night').checked = sim.night_switch;
-    document.body.classList.toggle('night', sim.night);
-    for (const w of windows.values()) w.el.style.background = paint(w.info.background, sim.night);
+    showLighting();
+  }
+
+  // The lighting is the scene's: its messages come in update order, while a request's answer
+  // may arrive after a newer update.
+  function showLighting() {
+    document.body.classList.toggle('night', night);
+    for (const w of windows.values()) w.el.style.background = paint(w.info.background, night);
   }
 
   function hex(n) { return `0x${Number(n).toString(16)}`; }
@@ -348,25 +362,161 @@
       log.appendChild(li);
       if (e.kind === 'sound') play(e.library, e.resource);
     }
-    const oldest = sim.update - LOG_SPAN_S * sim.updates_per_second;
+    const oldest = Math.max(sim.update, sceneUpdate) - LOG_SPAN_S * sim.updates_per_second;
     while (log.firstChild && Number(log.firstChild.dataset.update) < oldest) log.firstChild.remove();
     log.scrollTop = log.scrollHeight;
   }
 
-  function onChanges(changes) {
-    for (const g of changes.gauges || []) {
-      const shown = gauges.get(g.id);
-      if (!shown) continue;
-      shown.img.src = g.image;
-      shown.el.dataset.version = String(g.version);
+  // ----------------------------------------------------------------------------------------
+  // The scene: every gauge's drawn states, changed by each update's message
+  // ----------------------------------------------------------------------------------------
+  let night = false;
+  let sceneUpdate = 0;
+  let updateAt = 0;          // when the latest update's message came (performance.now())
+  const options = new URLSearchParams(location.search);
+  // A needle moves smoothly from one update's angle to the next (?smooth=0: it jumps).
+  let smooth = options.get('smooth') !== '0';
+  const UPDATE_MS = () => 1000 / ((sim.updates_per_second || 18) * (sim.speed || 1));
+
+  function onScene(message) {
+    const now = performance.now();
+    if (message.n !== undefined && Boolean(message.n) !== night) {
+      night = Boolean(message.n);
+      for (const g of gauges.values()) {
+        g.dirty = true;
+        g.version += 1;
+        g.el.dataset.version = String(g.version);
+      }
+      showLighting();
     }
+    for (const entry of message.g || []) {
+      const g = gauges.get(entry[0]);
+      if (!g) continue;
+      if (message.full) { g.states = []; g.turns.clear(); }
+      for (let k = 1; k < entry.length; k += 2) {
+        const i = entry[k];
+        let state = entry[k + 1];
+        const was = g.states[i];
+        if (typeof state === 'number') {
+          // Only the last number changed.
+          if (!Array.isArray(was)) continue;
+          const next = was.slice();
+          next[next.length - 1] = state;
+          state = next;
+        }
+        if (smooth && g.elements[i][0] === KIND.NEEDLE && Array.isArray(was) && Array.isArray(state) &&
+            was[0] === state[0]) {
+          const from = currentTurn(g, i, was, now);
+          let to = state[3];
+          // The shorter way round, unless the needle jumped (a reset, a new reading).
+          while (to - from > 180) to -= 360;
+          while (to - from < -180) to += 360;
+          if (Math.abs(to - from) < 90) g.turns.set(i, { from, to });
+          else g.turns.delete(i);
+        } else {
+          g.turns.delete(i);
+        }
+        g.states[i] = state;
+        want(g, i, state);
+      }
+      g.dirty = true;
+      g.version += 1;
+      g.el.dataset.version = String(g.version);
+    }
+    sceneUpdate = message.u;
+    updateAt = now;
+    $('update').textContent = `update ${sceneUpdate}`;
+    $('status').textContent = sim.paused ? `paused · update ${sceneUpdate}` : `live · update ${sceneUpdate}`;
+    $('status').classList.remove('lost');
+  }
+
+  // Every bitmap a state names is fetched as soon as it is named, shown or not, so that a
+  // window opened later or a picture changed by a click is drawn without waiting.
+  function want(g, i, state) {
+    const kind = g.elements[i][0];
+    if (!Array.isArray(state) || kind === KIND.STRING) return;
+    store.get(g.library, state[0], 'day');
+    if (kind === KIND.MOVING || kind === KIND.SPRITE) store.get(g.library, state[0] + 1, 'day');
+  }
+
+  function progress(now) {
+    return Math.min(1, Math.max(0, (now - updateAt) / UPDATE_MS()));
+  }
+
+  function currentTurn(g, i, state, now) {
+    const t = g.turns.get(i);
+    if (!t) return state[3];
+    return t.from + (t.to - t.from) * progress(now);
+  }
+
+  let store = { get: () => undefined, pending: 0 };
+
+  // Rule 11: draws only the gauges whose state changed (or whose needle is still on its way),
+  // once per frame of the display, each into its own canvas at the size it is shown.
+  function frame(now) {
+    const started = performance.now();
+    const moving = progress(now) < 1;
+    for (const g of gauges.values()) {
+      if (!g.dirty && !(moving && g.turns.size > 0)) continue;
+      if (g.el.closest('.window')?.hidden) continue;
+      const box = g.el.getBoundingClientRect();
+      const k = Math.max(0.25, Math.min(4, (box.width || g.info.width) * (window.devicePixelRatio || 1) / g.pixel_width));
+      const w = Math.max(1, Math.round(g.pixel_width * k));
+      const h = Math.max(1, Math.round(g.pixel_height * k));
+      if (g.canvas.width !== w || g.canvas.height !== h) {
+        g.canvas.width = w;
+        g.canvas.height = h;
+      }
+      const ctx = g.canvas.getContext('2d');
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.clearRect(0, 0, w, h);
+      ctx.setTransform(w / g.pixel_width, 0, 0, h / g.pixel_height, 0, 0);
+      drawGauge(ctx, g, store, night, w / g.pixel_width, (i, s) => currentTurn(g, i, s, now));
+      g.dirty = false;
+      g.drawnAt = sceneUpdate;
+    }
+    frameTimes.push(performance.now() - started);
+    if (frameTimes.length > 600) frameTimes.shift();
+    requestAnimationFrame(frame);
+  }
+  const frameTimes = [];
+
+  // For tests and measurements: a gauge drawn at its own size from the latest update's states
+  // (no needle between two updates), the page's frame times, whether every bitmap is in.
+  window.orvikPanel = {
+    snapshot(id) {
+      const g = gauges.get(id);
+      const canvas = document.createElement('canvas');
+      canvas.width = g.pixel_width;
+      canvas.height = g.pixel_height;
+      drawGauge(canvas.getContext('2d'), g, store, night, 1);
+      return canvas;
+    },
+    // The same, drawing only element `only` (to find which element a difference lies on).
+    snapshotOnly(id, only) {
+      const g = gauges.get(id);
+      const canvas = document.createElement('canvas');
+      canvas.width = g.pixel_width;
+      canvas.height = g.pixel_height;
+      const states = g.states.map((s, i) => (i === only ? s : null));
+      drawGauge(canvas.getContext('2d'), { ...g, states }, store, night, 1);
+      return canvas;
+    },
+    elements: (id) => gauges.get(id).elements,
+    bitmapsPending: () => store.pending || 0,
+    frameTimes: () => frameTimes.slice(),
+    update: () => sceneUpdate,
+    drawnUpdate: (id) => gauges.get(id).drawnAt,
+    setSmooth: (on) => { smooth = on; },
+  };
+
+  function onChanges(changes) {
+    if (changes.u !== undefined) { onScene(changes); return; }
     if (changes.windows) {
       for (const [number, shown] of Object.entries(changes.windows)) setWindowShown(Number(number), shown);
     }
     if (changes.sim) showSim(changes.sim);
     if (changes.log) addLog(changes.log);
-    $('status').textContent = sim.paused ? `paused · update ${changes.update}` : `live · update ${changes.update}`;
-    $('status').classList.remove('lost');
   }
 
   function listen() {
@@ -413,6 +563,10 @@
     post('/api/var', { token: t, value }).then(showVar).catch(() => {});
   });
 
-  get('/api/panel').then((described) => { build(described); listen(); })
-    .catch((e) => { $('status').textContent = `cannot load the panel: ${e.message}`; });
-})();
+  get('/api/panel').then((described) => {
+    store = new Bitmaps(token, described.libraries, () => { for (const g of gauges.values()) g.dirty = true; });
+    build(described);
+    listen();
+    requestAnimationFrame(frame);
+  }).catch((e) => { $('status').textContent = `cannot load the panel: ${e.message}`; });
+}

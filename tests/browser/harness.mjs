@@ -91,3 +91,14 @@ export async function launchBrowser(viewport) {
     },
   };
 }
+
+// A gauge's picture as the page draws it now (every bitmap it needs fetched first), as a data
+// URL: two pictures are the same drawing when their URLs are equal.
+export async function gaugePicture(page, name) {
+  await page.waitForFunction(() => window.orvikPanel && window.orvikPanel.bitmapsPending() === 0);
+  return page.$eval(`.gauge[data-name="${name}"]`, (g) => {
+    const id = Number(g.dataset.gauge);
+    const before = window.orvikPanel.snapshot(id).toDataURL();
+    return window.orvikPanel.bitmapsPending() === 0 ? before : null;
+  }).then((url) => url || gaugePicture(page, name));
+}

@@ -9,7 +9,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 
-import { HOOK_MS, SCREENSHOTS, STEP_MS, env, launchBrowser, startServer, stopServer } from './harness.mjs';
+import { HOOK_MS, SCREENSHOTS, STEP_MS, env, launchBrowser, startServer, stopServer, gaugePicture } from './harness.mjs';
 
 let browser;
 let context;
@@ -43,10 +43,10 @@ const logCount = (id) => page.$$eval(`#log li[data-id="${id}"]`, (items) => item
 test('a click on a switch moves its lever in the page, logs its event and fetches its sound',
      { timeout: 60000 }, async () => {
   const before = await version('Test_Switch');
-  const src = await page.$eval('.gauge[data-name="Test_Switch"] img', (img) => img.src);
+  const src = await gaugePicture(page, 'Test_Switch');
   await page.click('.gauge[data-name="Test_Switch"] .area.child');
   await page.waitForFunction((v) => Number(document.querySelector('.gauge[data-name="Test_Switch"]').dataset.version) > v, before);
-  assert.notEqual(await page.$eval('.gauge[data-name="Test_Switch"] img', (img) => img.src), src,
+  assert.notEqual(await gaugePicture(page, 'Test_Switch'), src,
                   'the lever is drawn again');
   await page.waitForSelector('#log li[data-id="0x10900"]', { state: 'attached' });
   assert.match(await page.textContent('#log li[data-id="0x10900"]'), /\(1\)/, 'the switch went on');

@@ -11,7 +11,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 
-import { HOOK_MS, SCREENSHOTS, STEP_MS, env, launchBrowser, startServer, stopServer } from './harness.mjs';
+import { HOOK_MS, SCREENSHOTS, STEP_MS, env, launchBrowser, startServer, stopServer, gaugePicture } from './harness.mjs';
 
 const EVENT_BATTERY = '0x102c1';
 const EVENT_POWER_LEVER_1 = '0x1011c';
@@ -41,7 +41,7 @@ after(async () => {
 
 const gauge = (name) => `.gauge[data-name="${name}"]`;
 const version = (name) => page.$eval(gauge(name), (g) => Number(g.dataset.version));
-const picture = (name) => page.$eval(`${gauge(name)} img`, (img) => img.src);
+const picture = (name) => gaugePicture(page, name);
 const clickSounds = () => page.evaluate(({ library, resource }) =>
   window.orvikSounds.filter((s) => s.library === library && s.resource === resource).length, WAVE_CLICK);
 

@@ -305,7 +305,7 @@ TEST_F(ServerTest, ThePageClicksReadsAndFetchesSounds) {
   EXPECT_EQ(json::parse(var->body)["value"], 420.0);
 }
 
-TEST_F(ServerTest, TheEventStreamSendsThePanelsPictures) {
+TEST_F(ServerTest, TheEventStreamSendsTheWholeSceneFirst) {
   httplib::Client c = client();
   std::string received;
   c.Get(("/api/stream?token=" + server_->token()).c_str(), headers(OWN, nullptr, nullptr),
@@ -315,8 +315,44 @@ TEST_F(ServerTest, TheEventStreamSendsThePanelsPictures) {
         });
   ASSERT_EQ(received.rfind("data: ", 0), 0u) << received.substr(0, 200);
   const json first = json::parse(received.substr(6, received.find("\n\n") - 6));
-  EXPECT_EQ(first["gauges"].size(), 4u);
-  EXPECT_EQ(first["gauges"][0]["image"].get<std::string>().rfind("data:image/png;base64,", 0), 0u);
+  EXPECT_EQ(first["full"], 1);
+  EXPECT_EQ(first["g"].size(), 4u);
+}
+
+TEST_F(ServerTest, BitmapsAreKeptByTheBrowserAndPicturesDrawnOnRequest) {
+  const json panel = json::parse(client().Get("/api/panel", headers(OWN, nullptr, OWN))->body);
+  const std::string version = panel["libraries"]["Orvik_Instr"];
+  const int32_t background = panel["gauges"][ALTIMETER]["elements"][0][0] == 0 ? 0 : -1;
+  ASSERT_EQ(background, 0) << "the altimeter starts with a static picture";
+
+  const json scene = [&] {
+    serve::PageCursor cursor;
+    return json::parse(session_->next_messages(cursor, std::chrono::milliseconds(0)).front());
+  }();
+  const int bitmap = scene["g"][ALTIMETER][2][0];  // the altimeter's background picture
+  const std::string path = "/api/bitmap/Orvik_Instr/" + std::to_string(bitmap) +
+                           ".png?v=" + version + "&token=" + server_->token();
+  const auto picture = client().Get(path.c_str(), headers(OWN, nullptr, nullptr));
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->status, 200);
+  EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png");
+  EXPECT_EQ(picture->body.substr(1, 3), "PNG");
+  EXPECT_NE(picture->get_header_value("Cache-Control").find("immutable"), std::string::npos);
+
+  const std::string stale = "/api/bitmap/Orvik_Instr/" + std::to_string(bitmap) +
+                            ".png?v=0&token=" + server_->token();
+  EXPECT_EQ(client().Get(stale.c_str(), headers(OWN, nullptr, nullptr))
+                ->get_header_value("Cache-Control").find("immutable"),
+            std::string::npos) << "another version's address is not kept";
+
+  const auto missing = client().Get(
+      ("/api/bitmap/Orvik_Instr/65000.png?token=" + server_->token()).c_str(),
+      headers(OWN, nullptr, nullptr));
+  EXPECT_EQ(missing->status, 404);
+  const auto drawn = client().Get(("/api/picture/0.png?token=" + server_->token()).c_str(),
+                                  headers(OWN, nullptr, nullptr));
+  EXPECT_EQ(drawn->status, 200);
+  EXPECT_EQ(drawn->body.substr(1, 3), "PNG");
 }
 
 // ================================================================================================

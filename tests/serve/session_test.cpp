@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "serve/scene.h"
 #include "serve_test.h"
 
 namespace {
@@ -44,12 +46,30 @@ int status_of(const std::function<void()>& call) {
   return 200;
 }
 
-// Gauge ids whose pictures a page is sent next.
+// What a page is sent next: the scene messages, and the rest merged into one object.
+struct Sent {
+  std::vector<json> scenes;
+  json rest = json::object();
+};
+Sent sent(PanelSession& session, PageCursor& cursor,
+          std::chrono::milliseconds timeout = std::chrono::milliseconds(0)) {
+  Sent out;
+  for (const std::string& text : session.next_messages(cursor, timeout)) {
+    json m = json::parse(text);
+    if (m.contains("u")) {
+      out.scenes.push_back(std::move(m));
+    } else {
+      out.rest.update(m);
+    }
+  }
+  return out;
+}
+
+// Gauge ids whose drawn states a page is sent next.
 std::set<uint32_t> sent_gauges(PanelSession& session, PageCursor& cursor) {
   std::set<uint32_t> ids;
-  const json changes = session.next_changes(cursor, std::chrono::milliseconds(0));
-  if (changes.is_object() && changes.contains("gauges")) {
-    for (const json& g : changes["gauges"]) ids.insert(g["id"].get<uint32_t>());
+  for (const json& scene : sent(session, cursor).scenes) {
+    for (const json& g : scene.value("g", json::array())) ids.insert(g[0].get<uint32_t>());
   }
   return ids;
 }
@@ -214,9 +234,9 @@ TEST(QuadrantDrag, EveryLeverReachesBothEndsOfItsSlot) {
 
 TEST_F(SessionTest, AWindowButtonOpensItsWindowInThePage) {
   PageCursor cursor;
-  session->next_changes(cursor, std::chrono::milliseconds(0));
+  sent(*session, cursor);
   session->mouse(press(BUTTON, 8, 8));
-  const json changes = session->next_changes(cursor, std::chrono::milliseconds(0));
+  const json changes = sent(*session, cursor).rest;
   ASSERT_TRUE(changes.contains("windows"));
   EXPECT_EQ(changes["windows"]["10"], true);
   const auto windows = entries(*session, "window");
@@ -229,56 +249,102 @@ TEST_F(SessionTest, AWindowButtonOpensItsWindowInThePage) {
 // What a page is sent
 // ================================================================================================
 
-TEST_F(SessionTest, APageIsSentEveryPictureOnceThenOnlyThoseThatChanged) {
+TEST_F(SessionTest, APageIsSentTheWholeSceneOnceThenOnlyWhatChanged) {
   PageCursor cursor;
-  EXPECT_EQ(sent_gauges(*session, cursor), (std::set<uint32_t>{ALTIMETER, SWITCH, BUTTON, LEVER}));
+  const Sent first = sent(*session, cursor);
+  ASSERT_EQ(first.scenes.size(), 1u);
+  EXPECT_EQ(first.scenes[0]["full"], 1);
+  EXPECT_EQ(first.scenes[0]["g"].size(), 4u);
   session->advance(3);
-  EXPECT_TRUE(sent_gauges(*session, cursor).empty()) << "nothing moved";
+  const Sent rest = sent(*session, cursor);
+  EXPECT_EQ(rest.scenes.size(), 3u) << "one message per update";
+  for (const json& scene : rest.scenes) EXPECT_FALSE(scene.contains("g")) << "nothing moved";
 
   session->mouse(press(SWITCH, 40, 40));
   session->advance();
   EXPECT_EQ(sent_gauges(*session, cursor), std::set<uint32_t>{SWITCH});
-  const std::string png = session->picture_bytes(SWITCH);
-  EXPECT_EQ(png.substr(1, 3), "PNG");
 
   PageCursor late;  // a page that opens now gets everything
   EXPECT_EQ(sent_gauges(*session, late).size(), 4u);
+  PageCursor behind = late;  // and one that fell too far behind, everything again
+  session->advance(PanelSession::SCENE_KEPT + 2);
+  const Sent caught_up = sent(*session, behind);
+  ASSERT_EQ(caught_up.scenes.size(), 1u);
+  EXPECT_EQ(caught_up.scenes[0]["full"], 1);
 }
 
-TEST_F(SessionTest, NightLightingRedrawsTheShownGaugesFromTheSwitchOrThePanelLights) {
+// A page that applies every message it is sent holds every element's drawn state exactly as
+// the host's Drawn list gives it, the last number alone standing for the whole state.
+TEST_F(SessionTest, TheMessagesRebuildEveryDrawnStateAsTheHostDrawsIt) {
+  std::map<uint32_t, std::map<std::size_t, json>> page;
   PageCursor cursor;
-  sent_gauges(*session, cursor);
+  bool bare_seen = false;
+  auto apply = [&] {
+    for (const json& scene : sent(*session, cursor).scenes) {
+      for (const json& g : scene.value("g", json::array())) {
+        auto& states = page[g[0].get<uint32_t>()];
+        if (scene.contains("full")) states.clear();
+        for (std::size_t k = 1; k + 1 < g.size(); k += 2) {
+          const auto i = g[k].get<std::size_t>();
+          const json& state = g[k + 1];
+          if (state.is_number()) {
+            ASSERT_TRUE(states[i].is_array());
+            states[i].back() = state;
+            bare_seen = true;
+          } else {
+            states[i] = state;
+          }
+        }
+      }
+    }
+  };
+  const double altitudes[] = {1500, 1520, 1545, 2210, 9999};
+  for (double altitude : altitudes) {
+    session->set_var({{"token", 74}, {"value", altitude}});
+    session->advance();
+    apply();
+  }
+  EXPECT_TRUE(bare_seen) << "the altimeter's needles turned: their angles came alone";
+  session->with_gauge(ALTIMETER, [&](const host::Gauge& gauge) {
+    const auto& drawn = gauge.drawn();
+    ASSERT_EQ(page[ALTIMETER].size(), drawn.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      std::size_t last;
+      EXPECT_EQ(page[ALTIMETER][i], json::parse(serve::drawn_state(drawn[i], &last)))
+          << "element " << i;
+    }
+  });
+}
+
+TEST_F(SessionTest, NightLightingComesFromTheSwitchOrThePanelLights) {
+  PageCursor cursor;
+  sent(*session, cursor);
   session->set_sim({{"night", true}});
   session->advance();
-  json changes = session->next_changes(cursor, std::chrono::milliseconds(0));
-  EXPECT_TRUE(changes["sim"]["night"].get<bool>());
-  std::set<uint32_t> sent;
-  for (const json& g : changes["gauges"]) sent.insert(g["id"].get<uint32_t>());
-  EXPECT_EQ(sent, (std::set<uint32_t>{ALTIMETER, SWITCH, BUTTON}));
-  session->set_window({{"window", THROTTLE_WINDOW}, {"shown", true}});
-  session->advance();
-  EXPECT_EQ(sent_gauges(*session, cursor), std::set<uint32_t>{LEVER})
-      << "a hidden window's gauges are drawn when it is shown";
+  Sent changes = sent(*session, cursor);
+  EXPECT_TRUE(changes.rest["sim"]["night"].get<bool>());
+  ASSERT_FALSE(changes.scenes.empty());
+  EXPECT_EQ(changes.scenes.back()["n"], 1);
 
   session->set_sim({{"night", false}});
   session->set_var({{"token", PanelSession::PANEL_LIGHTS_TOKEN}, {"value", 1}});
   session->advance();
-  changes = session->next_changes(cursor, std::chrono::milliseconds(0));
-  EXPECT_TRUE(changes["sim"]["night"].get<bool>()) << "the panel-lights switch lights the panel";
-  EXPECT_TRUE(changes["sim"]["panel_lights"].get<bool>());
+  changes = sent(*session, cursor);
+  EXPECT_TRUE(changes.rest["sim"]["night"].get<bool>()) << "the panel-lights switch lights the panel";
+  EXPECT_TRUE(changes.rest["sim"]["panel_lights"].get<bool>());
 }
 
 TEST_F(SessionTest, AWaitingPageIsWokenByAChangeAndReleasedByStop) {
   PageCursor cursor;
-  session->next_changes(cursor, std::chrono::milliseconds(0));
+  sent(*session, cursor);
   std::thread later([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     session->advance();
   });
-  EXPECT_TRUE(session->next_changes(cursor, std::chrono::seconds(10)).is_object());
+  EXPECT_FALSE(session->next_messages(cursor, std::chrono::seconds(10)).empty());
   later.join();
   session->stop_waiting();
-  EXPECT_TRUE(session->next_changes(cursor, std::chrono::seconds(10)).is_null());
+  EXPECT_TRUE(session->next_messages(cursor, std::chrono::seconds(10)).empty());
 }
 
 // ================================================================================================
