@@ -52,12 +52,66 @@ uint32_t read_word(const unsigned char* at) {
 
 }  // namespace
 
-struct RiffFile {
-  const unsigned char* bytes;  // the caller's buffer
-  uint64_t size;               // its length
-  uint64_t position;           // next byte to read
-  uint32_t mode;               // as opened
+namespace {
+
+// A chunk the file has descended into and not yet ascended from, with the end of the parent it
+// was found in: ascending stops there, so a missing pad byte at the end of the parent is never
+// stepped over into the next chunk of the grandparent.
+struct OpenChunk {
+  uint32_t id;
+  uint32_t data_offset;
+  uint64_t end;         // of its data
+  uint64_t parent_end;  // of its parent's data, or of the file
 };
+
+// Nesting deeper than this forgets the outermost chunks, which then ascend bounded by the file.
+constexpr uint32_t OPEN_CHUNKS = 16;
+
+}  // namespace
+
+struct RiffFile {
+  const unsigned char* bytes;     // the caller's buffer
+  uint64_t size;                  // its length
+  uint64_t position;              // next byte to read
+  uint32_t mode;                  // as opened
+  uint32_t open_count;            // entries of `open` in use, innermost last
+  OpenChunk open[OPEN_CHUNKS];    // the chunks descended into, outermost first
+};
+
+namespace {
+
+// Records a chunk just descended into. Chunks on record that do not hold it were left without
+// an ascent (the caller moved on to a sibling) and are forgotten.
+void note_descent(RiffFile* file, const RiffChunk& chunk, uint64_t parent_end) {
+  const uint64_t head = uint64_t{chunk.data_offset} - CHUNK_HEAD_BYTES;
+  while (file->open_count > 0) {
+    const OpenChunk& outer = file->open[file->open_count - 1];
+    if (head >= outer.data_offset && head < outer.end) break;
+    --file->open_count;
+  }
+  if (file->open_count == OPEN_CHUNKS) {
+    std::copy(file->open + 1, file->open + OPEN_CHUNKS, file->open);
+    --file->open_count;
+  }
+  file->open[file->open_count++] = {chunk.id, chunk.data_offset,
+                                    uint64_t{chunk.data_offset} + chunk.size, parent_end};
+}
+
+// Where the ascent from `chunk` may go at most: the end of the parent it was found in, or the
+// end of the file for a chunk the file has no record of. The record and those inside it are
+// dropped.
+uint64_t ascent_limit(RiffFile* file, const RiffChunk& chunk) {
+  for (uint32_t i = file->open_count; i-- > 0;) {
+    const OpenChunk& open = file->open[i];
+    if (open.id == chunk.id && open.data_offset == chunk.data_offset) {
+      file->open_count = i;
+      return open.parent_end;
+    }
+  }
+  return file->size;
+}
+
+}  // namespace
 
 RiffFile* riff_open(RiffOpenInfo* info, uint32_t mode) {
   if (info == nullptr) {
@@ -84,7 +138,8 @@ RiffFile* riff_open(RiffOpenInfo* info, uint32_t mode) {
 
   info->error = RIFF_OK;
   info->flags = mode;
-  return new RiffFile{static_cast<const unsigned char*>(info->buffer), info->buffer_bytes, 0, mode};
+  return new RiffFile{static_cast<const unsigned char*>(info->buffer), info->buffer_bytes, 0, mode,
+                      0, {}};
 }
 
 uint32_t riff_descend(RiffFile* file, RiffChunk* chunk, const RiffChunk* parent, uint32_t flags) {
@@ -134,6 +189,7 @@ uint32_t riff_descend(RiffFile* file, RiffChunk* chunk, const RiffChunk* parent,
     if (wanted) {
       *chunk = {id, size, form, static_cast<uint32_t>(data), 0};
       file->position = data + (has_form ? FORM_BYTES : 0);
+      note_descent(file, *chunk, end);
       return RIFF_OK;
     }
     at = std::min(data + size + (size & 1), end);
@@ -154,7 +210,8 @@ uint32_t riff_ascend(RiffFile* file, const RiffChunk* chunk) {
   if (end > file->size)
     return fail(RIFF_ERR_TRUNCATED,
                 "riff_ascend: chunk '" + code_text(chunk->id) + "' runs past the end of the file");
-  file->position = std::min(end + (chunk->size & 1), file->size);
+  // The pad byte is skipped only where it lies inside the chunk's parent.
+  file->position = std::min(end + (chunk->size & 1), ascent_limit(file, *chunk));
   return RIFF_OK;
 }
 

@@ -106,7 +106,9 @@ PLATFORM_API RiffFile* riff_open(RiffOpenInfo* info, uint32_t mode);
 PLATFORM_API uint32_t riff_descend(RiffFile* file, RiffChunk* chunk, const RiffChunk* parent,
                                    uint32_t flags);
 
-// Moves past the end of `chunk` and its pad byte (the pad is skipped only where it exists).
+// Moves past the end of `chunk` and its pad byte. The pad is skipped only where it exists: a
+// chunk that ends its parent without one leaves the position at the parent's end, never in the
+// next chunk of the grandparent.
 PLATFORM_API uint32_t riff_ascend(RiffFile* file, const RiffChunk* chunk);
 
 // Copies up to `bytes` bytes from the current position; returns how many (0 at the end of the

@@ -226,6 +226,64 @@ TEST(RiffFileTest, DescendAscendAndReadKeepToTheChunksAndTheBuffer) {
   EXPECT_EQ(riff_close(nullptr), RIFF_ERR_INVALID);
 }
 
+// A chunk that ends its parent without its pad byte: the ascent stops at the parent's end, so
+// the chunk after the parent is read from its first byte, not from its second.
+TEST(RiffFileTest, AscentPastAChunkWithoutItsPadByteStaysInsideTheParent) {
+  auto open = [](const std::string& bytes) {
+    RiffOpenInfo info = {};
+    info.io_procedure = RIFF_IO_MEMORY;
+    info.buffer = bytes.data();
+    info.buffer_bytes = static_cast<uint32_t>(bytes.size());
+    return riff_open(&info, RIFF_READ);
+  };
+
+  {
+    SCOPED_TRACE("the data chunk ends the first of two RIFF forms");
+    const std::string first = riff("WAVE", FMT + lying("data", 5, SAMPLES));
+    const std::string bytes = first + riff("WAVE", FMT + DATA);
+    RiffFile* file = open(bytes);
+    ASSERT_NE(file, nullptr);
+    RiffChunk wave = {};
+    wave.form = fourcc("WAVE");
+    RiffChunk data = {};
+    data.id = fourcc("data");
+    ASSERT_EQ(riff_descend(file, &wave, nullptr, RIFF_FIND_RIFF), RIFF_OK);
+    ASSERT_EQ(riff_descend(file, &data, &wave, RIFF_FIND_CHUNK), RIFF_OK);
+    ASSERT_EQ(riff_ascend(file, &data), RIFF_OK);
+    RiffChunk next = {};
+    ASSERT_EQ(riff_descend(file, &next, nullptr, 0), RIFF_OK) << riff_last_error();
+    EXPECT_EQ(next.id, fourcc("RIFF"));
+    EXPECT_EQ(next.form, fourcc("WAVE"));
+    EXPECT_EQ(next.data_offset, first.size() + 8);
+    EXPECT_EQ(riff_close(file), RIFF_OK);
+  }
+  {
+    SCOPED_TRACE("the comment ends its LIST");
+    const std::string info_list = "INFO" + lying("ICMT", 3, "abc");  // 15 bytes, the LIST padded
+    const std::string bytes =
+        riff("WAVE", lying("LIST", 15, info_list) + std::string(1, '\0') + FMT + DATA);
+    RiffFile* file = open(bytes);
+    ASSERT_NE(file, nullptr);
+    RiffChunk wave = {};
+    wave.form = fourcc("WAVE");
+    RiffChunk list = {};
+    list.form = fourcc("INFO");
+    RiffChunk comment = {};
+    ASSERT_EQ(riff_descend(file, &wave, nullptr, RIFF_FIND_RIFF), RIFF_OK);
+    ASSERT_EQ(riff_descend(file, &list, &wave, RIFF_FIND_LIST), RIFF_OK);
+    ASSERT_EQ(riff_descend(file, &comment, &list, 0), RIFF_OK);
+    ASSERT_EQ(riff_ascend(file, &comment), RIFF_OK);
+    // Still inside the LIST, at its end: nothing more in it.
+    RiffChunk more = {};
+    EXPECT_EQ(riff_descend(file, &more, &list, 0), RIFF_ERR_NOT_FOUND) << riff_last_error();
+    ASSERT_EQ(riff_ascend(file, &list), RIFF_OK);
+    RiffChunk fmt = {};
+    ASSERT_EQ(riff_descend(file, &fmt, &wave, 0), RIFF_OK);
+    EXPECT_EQ(fmt.id, fourcc("fmt "));
+    EXPECT_EQ(riff_close(file), RIFF_OK);
+  }
+}
+
 TEST(RiffFileTest, OpenRefusesWhatItCannotServe) {
   const char bytes[4] = {};
   struct Case {
