@@ -214,8 +214,13 @@ Module& PanelHost::load(const std::filesystem::path& library) {
     throw HostError(file + ": no such file");
   }
 
+  // The library is opened as the path the user gave: a bare file name ("twin.so") is the file
+  // in the current folder, never a library of that name on the system's search path, which
+  // dlopen would look up for a name without a slash.
+  const std::string opened = std::filesystem::absolute(library, ec).string();
+  if (ec) throw HostError(file + ": cannot make an absolute path (" + ec.message() + ")");
   dlerror();
-  LibraryGuard guard{dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)};
+  LibraryGuard guard{dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL)};
   if (guard.handle == nullptr) {
     const char* why = dlerror();
     throw HostError(file + ": not a loadable gauge library (" + (why ? why : "dlopen failed") +

@@ -80,6 +80,26 @@ TEST(HostLoad, RefusesWhatIsNoGaugeLibraryAndNamesTheFile) {
   EXPECT_EQ(panel.load(fixture_library()).gauge_table().size(), 4u);
 }
 
+// A bare file name is the file of that name in the current folder, as a path on any command
+// line is, not a library the system's search path would find under that name.
+TEST(HostLoad, ABareFileNameIsTheFileInTheCurrentFolder) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "bare_names";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(fixture_library(), folder / "twin.so",
+                             std::filesystem::copy_options::overwrite_existing);
+  // Named like a system library, but a text file here.
+  std::ofstream(folder / "libm.so.6") << "not the system's maths library\n";
+  std::filesystem::current_path(folder);
+  {
+    host::PanelHost panel;
+    EXPECT_EQ(panel.load("twin.so").gauge_table().size(), 4u);
+    expect_host_error([&] { panel.load("libm.so.6"); },
+                      {"libm.so.6", "not a loadable gauge library"}, "system library's name");
+  }
+  std::filesystem::current_path(before);
+}
+
 TEST_F(HostTest, RefusesToLoadALibraryTwice) {
   expect_host_error([&] { panel.load(fixture_library()); }, {"host_fixture.so", "already loaded"},
                     "second load");
