@@ -26,8 +26,10 @@ function(orvik_plugin_file target output_directory)
   orvik_module_code(${target})
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".so"
                                              LIBRARY_OUTPUT_DIRECTORY ${output_directory})
-  target_link_options(${target} PRIVATE
-    -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/plugin.map -Wl,--no-undefined)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/plugin.map)
+  if(NOT ORVIK_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/plugin.map)
 endfunction()
 

@@ -25,7 +25,9 @@ void write_readout(GaugeElement* element, const char* format, Args... args) {
   if (readout->text == nullptr) return;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#if !defined(__clang__)  // clang has no such warning
 #pragma GCC diagnostic ignored "-Wformat-truncation"
+#endif
   std::snprintf(readout->text, static_cast<std::size_t>(readout->length) + 1, format, args...);
 #pragma GCC diagnostic pop
 }

@@ -28,88 +28,22 @@
 #include <vector>
 
 #include "platform/resources_note.h"
+#include "tools/library_resources.h"
 
 namespace {
+
+using gauge_resources::Library;
+using gauge_resources::ToolError;
+using gauge_resources::read_library;
 
 constexpr const char* USAGE =
     "usage: gauge-resources list <library>\n"
     "       gauge-resources extract <library> <id> <output> [--type TYPE]\n";
 
-// An error in a file or a resource; the message names it.
-struct ToolError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
 // A wrong command line.
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-// ------------------------------------------------------------------------------------------------
-// Reading the library
-// ------------------------------------------------------------------------------------------------
-struct Library {
-  std::string file;
-  std::vector<unsigned char> bytes;
-  resource_note::Directory directory;  // count 0 when the library has no resources
-};
-
-std::vector<unsigned char> read_file(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ToolError("cannot open " + file + ": " + std::strerror(errno));
-  std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>()};
-  if (in.bad()) throw ToolError("cannot read " + file + ": " + std::strerror(errno));
-  return bytes;
-}
-
-template <typename Ehdr, typename Phdr>
-void find_resources(Library& library) {
-  const std::vector<unsigned char>& bytes = library.bytes;
-  if (bytes.size() < sizeof(Ehdr)) throw ToolError(library.file + ": the ELF header is cut short");
-  Ehdr header;
-  std::memcpy(&header, bytes.data(), sizeof header);
-  const uint64_t file_size = bytes.size();
-  const uint64_t table_size = uint64_t{header.e_phnum} * header.e_phentsize;
-  if (header.e_phnum > 0 && header.e_phentsize < sizeof(Phdr))
-    throw ToolError(library.file + ": program header entries of " +
-                    std::to_string(header.e_phentsize) + " bytes are too small");
-  if (header.e_phoff > file_size || table_size > file_size - header.e_phoff)
-    throw ToolError(library.file + ": the program header table runs past the end of the file");
-
-  std::optional<std::string> fault;
-  for (uint32_t i = 0; i < header.e_phnum; ++i) {
-    Phdr segment;
-    std::memcpy(&segment, bytes.data() + header.e_phoff + uint64_t{i} * header.e_phentsize,
-                sizeof segment);
-    if (segment.p_type != PT_NOTE) continue;
-    const std::string where = library.file + ": program header " + std::to_string(i);
-    if (segment.p_offset > file_size || segment.p_filesz > file_size - segment.p_offset)
-      throw ToolError(where + ": the note segment runs past the end of the file");
-    const resource_note::NoteFault found = resource_note::find_directory(
-        bytes.data() + segment.p_offset, segment.p_filesz, segment.p_align, &library.directory);
-    if (found == resource_note::NOTE_FOUND) return;
-    if (found != resource_note::NOTE_ABSENT && !fault)
-      fault = where + ": " + resource_note::NOTE_FAULT_TEXT[found];
-  }
-  if (fault) throw ToolError(*fault);
-}
-
-Library read_library(const std::string& file) {
-  Library library{file, read_file(file), {}};
-  const std::vector<unsigned char>& bytes = library.bytes;
-  if (bytes.size() < EI_NIDENT || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0)
-    throw ToolError(file + ": not an ELF file");
-  if (bytes[EI_DATA] != ELFDATA2LSB)
-    throw ToolError(file + ": not a little-endian ELF file");
-  if (bytes[EI_CLASS] == ELFCLASS32)
-    find_resources<Elf32_Ehdr, Elf32_Phdr>(library);
-  else if (bytes[EI_CLASS] == ELFCLASS64)
-    find_resources<Elf64_Ehdr, Elf64_Phdr>(library);
-  else
-    throw ToolError(file + ": unknown ELF class " + std::to_string(bytes[EI_CLASS]));
-  return library;
-}
 
 // "resource directory entry 3 (id 80)": names a directory entry in messages.
 std::string entry_name(uint32_t index, const ResourceEntry& entry) {

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# run-tests.sh — build the panel four ways and run the whole test suite in each:
+# run-tests.sh — build the panel five ways and run the whole test suite in each:
 #   build/x86_64    64-bit
 #   build/i386      32-bit (-m32), the host's exact record layout
 #   build/sanitize  64-bit under AddressSanitizer and UndefinedBehaviorSanitizer
 #   build/win32     the gauge libraries as 32-bit Windows DLLs (MinGW-w64), checked as files
 #                   and run under headless Wine
+#   build/fuzz      clang with libFuzzer: every fuzz target of tests/fuzz/ fuzzed for a short
+#                   fixed time (ORVIK_FUZZ_SECONDS, default 15), then their executions per second
 # Every build is tried even when an earlier one fails; the script fails if any did.
 set -euo pipefail
 
@@ -64,6 +66,15 @@ run_build x86_64 -DORVIK_ARCH=x86_64 -DORVIK_SANITIZE=OFF
 run_build i386 -DORVIK_ARCH=i386 -DORVIK_SANITIZE=OFF
 run_build sanitize -DORVIK_ARCH=x86_64 -DORVIK_SANITIZE=ON
 run_build win32 -DORVIK_ARCH=win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake"
+rm -rf "$root/build/fuzz/fuzz/report"
+run_build fuzz -DORVIK_ARCH=x86_64 -DORVIK_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+
+# The fuzz targets' rates, as each run reported them.
+if compgen -G "$root/build/fuzz/fuzz/report/*.txt" >/dev/null; then
+  echo
+  echo "== fuzz targets: inputs run and executions per second"
+  cat "$root"/build/fuzz/fuzz/report/*.txt
+fi
 
 echo
 if [ ${#failed[@]} -ne 0 ]; then
@@ -71,5 +82,5 @@ if [ ${#failed[@]} -ne 0 ]; then
   echo "tests: $passed_total passed, $((failed_total > 0 ? failed_total : 1)) failed"
   exit 1
 fi
-echo "run-tests.sh: x86_64, i386, sanitize and win32 builds all passed"
+echo "run-tests.sh: x86_64, i386, sanitize, win32 and fuzz builds all passed"
 echo "tests: $passed_total passed, $failed_total failed"

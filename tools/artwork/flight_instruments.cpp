@@ -218,7 +218,7 @@ void attitude_tube(cairo_t* cr, const Context& c) {
 // ------------------------------------------------------------------------------------------------
 
 constexpr double HSI_CX = 151, HSI_CY = 145;
-constexpr double HSI_CARD = 206, HSI_CARD_R = 103;
+constexpr double HSI_CARD_R = 103;  // the card is 206 px across
 constexpr double HSI_WINDOW_R = 126;
 constexpr Rgb COURSE = {0.96, 0.84, 0.18};  // the course arrow and its deviation bar
 
