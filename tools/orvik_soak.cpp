@@ -2,22 +2,27 @@
 // its memory and survives whatever the simulator and the pilot throw at it.
 //
 //   orvik-soak [--plugins DIR] [--updates N] [--report-every K] [--max-growth PCT] [--seed S]
+//              [--render-every R]
 //
 // Loads the three gauge libraries (one not found is skipped with a note), installs every gauge
-// of every gauge table (an engine library's twice, for engines "1" and "2") under the stand-in
-// simulator, and runs N panel updates (default 1 000 000). Before each update it gives a few
-// simulator variables random values: ordinary ones of either sign, whole numbers, integer
-// tokens, and the values no instrument should meet but every one must survive (NaN, ±infinity,
-// ±1e300, -0). Between updates it works the mouse rows one after another, every row in turn,
-// with random clicks, holds (a click, then the repeats of a held button) and drags (a click,
-// then the pointer moving along the row), at random points of the row's box and now and then
-// just outside it.
+// of every gauge table (an engine library's four times, for engines "1" to "4"; the radio
+// altimeter with "s1", so that its callouts speak) under the stand-in simulator, and runs N
+// panel updates (default 1 000 000). Before each update it gives a few simulator variables
+// random values: ordinary ones of either sign, whole numbers, integer tokens, values from the
+// whole range of doubles (any bit pattern), and the values no instrument should meet but every
+// one must survive (NaN, ±infinity, ±DBL_MAX, the smallest denormal, -0, ±2^63, ±1e300).
+// Between updates it works the mouse rows one after another, every row in turn, with random
+// clicks, holds (a click, then the repeats of a held button) and drags (a click, then the
+// pointer moving along the row), at random points of the row's box and now and then just
+// outside it. After every R-th update (default 1: every update) it draws every gauge's picture
+// as the renderer does for the live panel, by day or now and then by night.
 //
 // Every K updates (default 100 000) it prints the resident memory. The first report ends the
 // warm-up; the run fails (exit 1) when a later report shows more than PCT per cent (default 5)
 // above it. Exit 2 for a bad command line or when no gauge could be installed.
 #include <unistd.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -35,6 +40,7 @@
 
 #include "host/panel_host.h"
 #include "host/sim_model.h"
+#include "render/renderer.h"
 #include "tools/panel_drive.h"
 
 namespace {
@@ -45,6 +51,7 @@ constexpr const char* PROGRAM = "orvik-soak";
 constexpr uint32_t HIGHEST_RANDOM_TOKEN = 1023;  // tokens read by callbacks lie below this
 constexpr int VALUES_PER_UPDATE = 24;
 constexpr int HOLD_UPDATES = 6;                  // a hold or drag lasts this many updates
+constexpr int SOAK_ENGINES = 4;                  // engine gauges for engines "1" to "4"
 
 struct Options {
   fs::path plugins;
@@ -52,6 +59,7 @@ struct Options {
   uint64_t report_every = 100'000;
   double max_growth_pct = 5.0;
   uint64_t seed = 1;
+  uint64_t render_every = 1;  // 0: no pictures
 };
 
 template <typename T>
@@ -66,7 +74,7 @@ std::optional<Options> parse_options(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (i + 1 >= argc) {
       std::fprintf(stderr, "%s: %s needs a value (usage: %s [--plugins DIR] [--updates N] "
-                   "[--report-every K] [--max-growth PCT] [--seed S])\n",
+                   "[--report-every K] [--max-growth PCT] [--seed S] [--render-every R])\n",
                    PROGRAM, argv[i], PROGRAM);
       return std::nullopt;
     }
@@ -83,6 +91,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
       ok = parse_number(value, options.max_growth_pct) && options.max_growth_pct >= 0;
     } else if (arg == "--seed") {
       ok = parse_number(value, options.seed);
+    } else if (arg == "--render-every") {
+      ok = parse_number(value, options.render_every);
     } else {
       std::fprintf(stderr, "%s: unknown argument '%s'\n", PROGRAM, argv[i - 1]);
       return std::nullopt;
@@ -120,17 +130,28 @@ struct Values {
   std::vector<uint32_t> element_tokens;  // every token an element of the panel reads
 
   double real() {
-    static constexpr double odd[] = {std::numeric_limits<double>::quiet_NaN(),
-                                     std::numeric_limits<double>::infinity(),
-                                     -std::numeric_limits<double>::infinity(),
+    using limits = std::numeric_limits<double>;
+    static constexpr double odd[] = {limits::quiet_NaN(),
+                                     -limits::quiet_NaN(),
+                                     limits::infinity(),
+                                     -limits::infinity(),
+                                     limits::max(),
+                                     -limits::max(),
+                                     limits::min(),
+                                     limits::denorm_min(),
+                                     -limits::denorm_min(),
                                      1e300,
                                      -1e300,
                                      -0.0,
-                                     std::numeric_limits<double>::denorm_min(),
+                                     9223372036854775808.0,  // 2^63
+                                     -9223372036854775808.0,
+                                     18446744073709551616.0,  // 2^64
                                      -2147483649.0,
+                                     2147483648.0,
                                      4294967296.0};
-    switch (random() % 8) {
+    switch (random() % 9) {
       case 0: return odd[random() % std::size(odd)];
+      case 8: return std::bit_cast<double>(static_cast<uint64_t>(random()));  // any double
       case 1: return std::uniform_real_distribution<double>(-1.0, 1.0)(random);
       case 2: return static_cast<double>(static_cast<int64_t>(random() % 41) - 20);
       case 3: return std::uniform_real_distribution<double>(-1e6, 1e6)(random);
@@ -260,7 +281,8 @@ int main(int argc, char** argv) {
         continue;
       }
       host::Module& module = panel.load(file);
-      for (const host::PanelInstance& want : host::panel_instances(module)) {
+      for (host::PanelInstance want : host::panel_instances(module, SOAK_ENGINES)) {
+        if (want.gauge == "Radio_Altimeter") want.parameters = "s1";  // its callouts armed
         host::Gauge& gauge = panel.install(module, want.gauge, want.parameters);
         ++installed;
         for (const GaugeElement* e : gauge.elements()) add_tokens(e, values.element_tokens);
@@ -279,10 +301,23 @@ int main(int argc, char** argv) {
     std::printf("update %9d: resident %8.1f MB\n", 0, resident_kb() / 1024.0);
     std::fflush(stdout);
 
+    render::Renderer renderer;
+    std::mt19937_64 lighting(options.seed + 2);
+    uint64_t pictures = 0;
+    auto draw_all = [&] {
+      renderer.set_night(lighting() % 8 == 0);
+      for (const auto& gauge : panel.gauges()) {
+        const render::Size size = renderer.gauge_size(*gauge);
+        renderer.gauge_image(*gauge, size.width, size.height);
+        ++pictures;
+      }
+    };
+
     uint64_t baseline_kb = 0, worst_kb = 0;
     for (uint64_t n = 1; n <= options.updates; ++n) {
       values.set_some(panel.vars());
       panel.update();
+      if (options.render_every != 0 && n % options.render_every == 0) draw_all();
       pilot.act(panel);
       if (n % options.report_every == 0) {
         const uint64_t kb = resident_kb();
@@ -297,6 +332,7 @@ int main(int argc, char** argv) {
       }
     }
 
+    std::printf("%llu pictures drawn\n", static_cast<unsigned long long>(pictures));
     std::printf("%llu events sent, %llu callbacks called\n",
                 static_cast<unsigned long long>(panel.events_sent()),
                 [&] {

@@ -27,15 +27,16 @@ struct PanelInstance {
   std::optional<std::string> parameters;
 };
 
-// Every gauge of the module's table once, in table order; an engine library's gauges twice, for
-// the left engine ("1") and the right ("2"), as the twin's panel configuration has them.
-inline std::vector<PanelInstance> panel_instances(const Module& module) {
+// Every gauge of the module's table once, in table order; an engine library's gauges once per
+// engine, "1" to `engines`: by default for the left engine ("1") and the right ("2"), as the
+// twin's panel configuration has them; up to 4, the most an engine gauge can follow.
+inline std::vector<PanelInstance> panel_instances(const Module& module, int engines = 2) {
   std::vector<PanelInstance> instances;
   const bool per_engine = module.name() == "Orvik_Engine";
   for (const GaugeHeader* header : module.gauge_table()) {
     if (per_engine) {
-      instances.push_back({header->name, "1"});
-      instances.push_back({header->name, "2"});
+      for (int engine = 1; engine <= engines; ++engine)
+        instances.push_back({header->name, std::to_string(engine)});
     } else {
       instances.push_back({header->name, std::nullopt});
     }
