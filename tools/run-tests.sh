@@ -24,9 +24,14 @@ passed_total=0
 failed_total=0
 
 # run_build NAME CMAKE-OPTION...
+# BUILD_TARGET and TEST_REGEX, when set, narrow the build to one target and the tests to those
+# whose names match.
 run_build() {
   local name="$1"
   shift
+  local build_target=() test_regex=()
+  [ -n "${BUILD_TARGET:-}" ] && build_target=(--target "$BUILD_TARGET")
+  [ -n "${TEST_REGEX:-}" ] && test_regex=(-R "$TEST_REGEX")
   local dir="$root/build/$name"
   echo
   echo "================================================================================"
@@ -37,14 +42,14 @@ run_build() {
     failed+=("$name (configure)")
     return
   fi
-  if ! cmake --build "$dir" -j"$jobs"; then
+  if ! cmake --build "$dir" -j"$jobs" "${build_target[@]}"; then
     echo "== build/$name: build FAILED"
     failed+=("$name (build)")
     return
   fi
   local log="$dir/ctest-summary.log"
   local status=0
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs" 2>&1 | tee "$log" || status=$?
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" "${test_regex[@]}" 2>&1 | tee "$log" || status=$?
   # "100% tests passed, 0 tests failed out of 275"
   local summary
   summary="$(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)"
@@ -67,7 +72,10 @@ run_build i386 -DORVIK_ARCH=i386 -DORVIK_SANITIZE=OFF
 run_build sanitize -DORVIK_ARCH=x86_64 -DORVIK_SANITIZE=ON
 run_build win32 -DORVIK_ARCH=win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake"
 rm -rf "$root/build/fuzz/fuzz/report"
-run_build fuzz -DORVIK_ARCH=x86_64 -DORVIK_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+# The fuzz build makes only what its fuzz targets need, and runs only them: the tools and their
+# tests are the other builds'.
+BUILD_TARGET=fuzz_targets TEST_REGEX='^fuzz\.' \
+  run_build fuzz -DORVIK_ARCH=x86_64 -DORVIK_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
 # The fuzz targets' rates, as each run reported them.
 if compgen -G "$root/build/fuzz/fuzz/report/*.txt" >/dev/null; then
