@@ -32,6 +32,8 @@
 //   POST /api/var                  {"token", "value", "integer"?}
 //   POST /api/sim                  {"paused"?, "speed"?, "step"?, "night"?}
 //   POST /api/preset               {"name"}
+//   POST /api/pilot                {"pitch"?, "roll"?, "rudder"?, "brakes"?, "power"?} (serve/flight.h)
+//   POST /api/aircraft-failure     {"name", "failed"}
 #pragma once
 
 #include <atomic>

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/trace.h"
+#include "serve/flight.h"
 #include "serve/help_texts.h"
 #include "serve/png.h"
 #include "serve/scene.h"
@@ -505,6 +506,7 @@ json PanelSession::describe() {
           {"gauges", gauges},
           {"presets", presets},
           {"failures", failures},
+          {"aircraft_failures", aircraft_failures()},
           {"sim", sim_state_locked()},
           {"repeat", {{"delay_updates", REPEAT_DELAY_UPDATES},
                       {"period_updates", REPEAT_PERIOD_UPDATES},
@@ -742,6 +744,21 @@ json PanelSession::apply_preset(const json& request) {
   add_log_locked({{"kind", "preset"}, {"name", name}, {"title", preset->title}});
   changed_locked();
   return {{"name", name}, {"variables", preset->vars.size()}};
+}
+
+json PanelSession::pilot(const json& request) {
+  std::lock_guard lock(mutex_);
+  json answer = pilot_request(sim_, host_.vars(), request);
+  changed_locked();
+  return answer;
+}
+
+json PanelSession::aircraft_failure(const json& request) {
+  std::lock_guard lock(mutex_);
+  json answer = aircraft_failure_request(sim_, request);
+  add_log_locked({{"kind", "aircraft failure"}, {"name", answer["name"]}, {"failed", answer["failed"]}});
+  changed_locked();
+  return answer;
 }
 
 json PanelSession::log() {

@@ -132,6 +132,9 @@ class PanelSession {
   nlohmann::json set_sim(const nlohmann::json& request);      // {"paused"?, "speed"?, "step"?,
                                                               //  "night"?}
   nlohmann::json apply_preset(const nlohmann::json& request); // {"name": "cruise"}
+  // The pilot's stick, rudder, brakes and power levers; the aircraft's failures (serve/flight.h).
+  nlohmann::json pilot(const nlohmann::json& request);
+  nlohmann::json aircraft_failure(const nlohmann::json& request);
   nlohmann::json log();                                       // the log of the last seconds
 
   // The bytes of WAVE resource `id` of a loaded library; throws RequestError 404.

@@ -343,6 +343,7 @@ import { Bitmaps, KIND, drawGauge } from './draw.js';
       case 'failure': return `failure ${e.key} ${e.active ? 'on' : 'off'}`;
       case 'variable': return `variable ${e.token} = ${e.value}`;
       case 'preset': return `state: ${e.title}`;
+      case 'aircraft failure': return `${e.name.replace('_', ' ')} ${e.failed ? 'fails' : 'restored'}`;
       default: return JSON.stringify(e);
     }
   }

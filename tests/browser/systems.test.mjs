@@ -185,3 +185,24 @@ test('holding the altimeter knob repeats at a steady rate and stops when let go'
   assert.ok(gaps[0] >= 6, `the first repeat waits: ${gaps}`);
   assert.ok(gaps.slice(1).every((g) => g === gaps[1]), `the repeats are evenly spaced: ${gaps}`);
 });
+
+test('the keys fly the aircraft: Page Up raises both power levers, a failure button fails an engine',
+  { timeout: 90000 }, async () => {
+    await page.locator('#flying dl.keys').waitFor();
+    const before = await readVariable(568);
+    await page.locator('#panel').click({ position: { x: 5, y: 5 } });  // the keys go to the page
+    await page.keyboard.press('PageUp');
+    await page.waitForFunction(() => /power levers/.test(document.getElementById('flying-status').textContent));
+    const after = await readVariable(568);
+    assert.ok(Math.abs(after - Math.min(1, before + 0.05)) < 1e-9, `power lever 2 from ${before} to ${after}`);
+    assert.equal(await readVariable(558), 1, 'power lever 1, already at the top, stays there');
+
+    const from = await currentUpdate();
+    const fail = page.locator('#aircraft-failures button[data-failure="engine_1"]');
+    await fail.click();
+    await page.waitForFunction(() =>
+      document.querySelector('#aircraft-failures button[data-failure="engine_1"]').getAttribute('aria-pressed') === 'true');
+    await loggedSince('#log li', from, 'engine 1 fails');
+    await fail.click();
+    await page.screenshot({ path: path.join(SCREENSHOTS, 'systems-flying.png') });
+  });

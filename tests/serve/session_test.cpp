@@ -389,3 +389,34 @@ TEST_F(SessionTest, PresetsVariablesAndFailuresChangeTheSimulator) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pilot's controls and the aircraft's failures, as the page's keys and buttons send them:
+// the stick reaches the model, the power levers step from where each stands, and a field out of
+// range or a failure the aircraft does not have is refused, naming it.
+TEST_F(SessionTest, ThePilotsControlsAndTheAircraftsFailures) {
+  session->set_var({{"token", 558}, {"value", 0.98}});
+  session->set_var({{"token", 568}, {"value", 0.2}});
+  const json answer = session->pilot({{"pitch", 0.5}, {"roll", -1}, {"power_step", 0.05}});
+  EXPECT_EQ(answer["pitch"], 0.5);
+  EXPECT_EQ(answer["roll"], -1);
+  EXPECT_EQ(answer["rudder"], 0) << "left out: unchanged";
+  EXPECT_EQ(answer["power"][0], 1.0) << "kept at the top of the slot";
+  EXPECT_DOUBLE_EQ(answer["power"][1].get<double>(), 0.25);
+  EXPECT_EQ(session->pilot({{"brakes", 1}})["pitch"], 0.5) << "the stick stays where it was put";
+
+  for (const json& bad : {json{{"pitch", 1.5}}, json{{"roll", "left"}}, json{{"brakes", -0.1}},
+                          json{{"power", 2}}}) {
+    EXPECT_EQ(status_of([&] { session->pilot(bad); }), 422) << bad.dump();
+  }
+  EXPECT_EQ(status_of([&] { session->pilot(json::array()); }), 400);
+
+  EXPECT_EQ(session->describe()["aircraft_failures"], (json{"engine_1", "engine_2"}));
+  EXPECT_EQ(session->aircraft_failure({{"name", "engine_2"}, {"failed", true}})["failed"], true);
+  EXPECT_EQ(entries(*session, "aircraft failure").size(), 1u);
+  EXPECT_EQ(status_of([&] { session->aircraft_failure({{"name", "wing"}, {"failed", true}}); }), 404);
+  EXPECT_EQ(status_of([&] { session->aircraft_failure({{"name", "engine_1"}}); }), 422);
+}
+
+}  // namespace
