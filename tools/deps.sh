@@ -30,10 +30,11 @@ set -euo pipefail
 #   nodejs              runs the browser tests (playwright-core, from npm: tools/npm-deps.sh)
 #   clang               the fuzz build (tests/fuzz/), with libFuzzer and the sanitizers'
 #   libclang-rt-14-dev  runtimes for clang 14
+#   gnuplot-nox         the plots of orvik-scenario's flight reports, as SVG
 ORVIK_PACKAGES="cmake make g++ g++-multilib googletest libbenchmark-dev python3 binutils libasound2
                 libcairo2-dev fonts-b612 fonts-dseg g++-mingw-w64-i686 wine
                 libcpp-httplib-dev nlohmann-json3-dev libpng-dev chromium nodejs
-                clang libclang-rt-14-dev"
+                clang libclang-rt-14-dev gnuplot-nox"
 
 # i386 multiarch packages (installed as name:i386 after `dpkg --add-architecture i386`).
 #   libcairo2-dev       Cairo for the i386 build's artwork generator and renderer
