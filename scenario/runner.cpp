@@ -559,6 +559,9 @@ void Flight::run_step(std::size_t index) {
     case Step::Action::fail:
       host_.set_failure(s.failure_key, s.failure_active);
       break;
+    case Step::Action::show:
+      host_.set_window_shown(s.window, s.shown);
+      break;
     case Step::Action::preset: {
       bool found = false;
       for (const serve::Preset& p : serve::default_presets()) {

@@ -547,7 +547,7 @@ struct Reader {
       return std::nullopt;
     }
     only(v, field, {"at", "at_s", "after", "after_s", "click", "hold", "drag", "knob", "mouse",
-                    "set", "fail", "preset", "wait", "expect", "mark", "note"});
+                    "set", "fail", "show", "preset", "wait", "expect", "mark", "note"});
     Step s;
     s.where = where(field);
     int timings = 0;
@@ -584,7 +584,8 @@ struct Reader {
         {"click", Step::Action::click}, {"hold", Step::Action::hold},
         {"drag", Step::Action::drag},   {"knob", Step::Action::knob},
         {"mouse", Step::Action::mouse}, {"set", Step::Action::set},
-        {"fail", Step::Action::fail},   {"preset", Step::Action::preset},
+        {"fail", Step::Action::fail},   {"show", Step::Action::show},
+        {"preset", Step::Action::preset},
         {"wait", Step::Action::wait},   {"expect", Step::Action::expect},
     };
     std::string kind;
@@ -609,8 +610,8 @@ struct Reader {
     }
     if (kind.empty()) {
       if (s.mark.empty()) {
-        error(field, "does nothing (click, hold, drag, knob, mouse, set, fail, preset, wait, "
-                     "expect or mark)");
+        error(field, "does nothing (click, hold, drag, knob, mouse, set, fail, show, preset, "
+                     "wait, expect or mark)");
         return std::nullopt;
       }
       return s;
@@ -688,6 +689,19 @@ struct Reader {
         s.failure_active = *a;
         break;
       }
+      case Step::Action::show: {
+        if (!body.is_object() || !body.contains("window") || !body.contains("shown")) {
+          error(f, "must be {\"window\": N, \"shown\": true or false}");
+          return std::nullopt;
+        }
+        only(body, f, {"window", "shown"});
+        auto w = whole(body["window"], join(f, "window"), 0, std::numeric_limits<uint32_t>::max());
+        auto b = boolean(body["shown"], join(f, "shown"));
+        if (!w || !b) return std::nullopt;
+        s.window = static_cast<uint32_t>(*w);
+        s.shown = *b;
+        break;
+      }
       case Step::Action::preset: {
         auto p = text(body, f);
         if (!p) return std::nullopt;
@@ -754,7 +768,9 @@ struct Reader {
 // 5. The whole file
 // ================================================================================================
 
-ReadResult parse_scenario(const std::filesystem::path& file, std::string_view text) {
+namespace {
+
+ReadResult parse_scenario_text(const std::filesystem::path& file, std::string_view text) {
   Reader r;
   r.file = file.string();
   ReadResult result;
@@ -834,6 +850,19 @@ ReadResult parse_scenario(const std::filesystem::path& file, std::string_view te
   result.errors = std::move(r.errors);
   if (result.errors.empty()) result.scenario = std::move(s);
   return result;
+}
+
+}  // namespace
+
+ReadResult parse_scenario(const std::filesystem::path& file, std::string_view text) {
+  try {
+    return parse_scenario_text(file, text);
+  } catch (const std::exception& e) {
+    // The checks above look before they take; this is the last guard of that promise.
+    ReadResult r;
+    r.errors.push_back(file.string() + ":1: the scenario cannot be read: " + e.what());
+    return r;
+  }
 }
 
 ReadResult read_scenario(const std::filesystem::path& file) {
@@ -928,6 +957,9 @@ std::string describe(const Step& s) {
       break;
     case Step::Action::fail:
       out = "failure " + std::to_string(s.failure_key) + (s.failure_active ? " on" : " off");
+      break;
+    case Step::Action::show:
+      out = "window " + std::to_string(s.window) + (s.shown ? " shown" : " hidden");
       break;
     case Step::Action::preset: out = "preset " + s.preset; break;
     case Step::Action::wait: out = "wait until " + describe(s.conditions.front()); break;

@@ -28,6 +28,8 @@
 //                                       (press, drag, release)
 //   set     {"token or name": value, …} simulator variables ("int N" for an integer variable)
 //   fail    {"key": K, "active": B}     a failure key on or off
+//   show    {"window": N, "shown": B}   a panel window shown or hidden by the tester, not by a
+//                                       button (as the live page's side panel does)
 //   preset  "name"                      one of the live panel's aircraft states
 //   wait    {"until": condition, "limit": N | "limit_s": S}   updates run until it holds
 //   expect  condition | [conditions]    what must hold now
@@ -120,7 +122,7 @@ struct SetVar {
 };
 
 struct Step {
-  enum class Action { none, click, hold, drag, knob, mouse, set, fail, preset, wait, expect };
+  enum class Action { none, click, hold, drag, knob, mouse, set, fail, show, preset, wait, expect };
   enum class When { now, at, after };
   When when = When::now;
   double when_updates = 0;            // at / after: in updates (seconds converted)
@@ -134,6 +136,8 @@ struct Step {
   std::vector<SetVar> sets;           // set
   uint32_t failure_key = 0;           // fail
   bool failure_active = false;
+  uint32_t window = 0;                // show
+  bool shown = false;
   std::string preset;                 // preset
   std::vector<Condition> conditions;  // expect: all; wait: the one waited for
   double limit_updates = 0;           // wait

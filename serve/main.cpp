@@ -1,7 +1,7 @@
 // main.cpp — orvik-serve: the default panel, live, in a browser.
 //
 //   orvik-serve [--panel FILE] [--plugins DIR] [--web DIR] [--port N] [--bind ADDRESS]
-//               [--new-token]
+//               [--new-token] [--record FILE]
 //
 // Runs the configured panel (default: the aircraft's default panel) in the stand-in host at the panel's update rate and serves it on
 // 127.0.0.1 (port 8418 unless --port names another; 0 takes any free port). --bind serves on
@@ -10,6 +10,8 @@
 // serves until Ctrl-C (SIGINT) or SIGTERM, then stops cleanly. The token is the user's, kept
 // in their state folder (serve/token_file.h), so a page left open reconnects after a restart;
 // --new-token makes a fresh one, and every address handed out before stops working.
+// --record writes every input of the flight to FILE as it comes (serve/recorder.h), for
+// orvik-scenario replay.
 //
 // Exit status: 0 after a clean stop, 1 when the panel or the server could not start (the
 // message names the library, gauge, folder or port), 2 for a bad command line.
@@ -21,12 +23,14 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "render/panel_config.h"
 #include "serve/presets.h"
+#include "serve/recorder.h"
 #include "serve/server.h"
 #include "serve/session.h"
 #include "serve/token_file.h"
@@ -42,6 +46,7 @@ struct Options {
   fs::path panel;
   fs::path plugins;
   fs::path web;
+  fs::path record;
   int port = DEFAULT_PORT;
   std::string bind = "127.0.0.1";
   bool new_token = false;
@@ -51,13 +56,14 @@ struct Options {
 void print_usage(std::FILE* out) {
   std::fprintf(out,
                "usage: %s [--panel FILE] [--plugins DIR] [--web DIR] [--port N] [--bind ADDRESS]\n"
-               "                   [--new-token]\n"
+               "                   [--new-token] [--record FILE]\n"
                "  --panel FILE      the panel configuration (default: the aircraft's default panel)\n"
                "  --plugins DIR     where the gauge libraries are (default: ../plugins beside bin/)\n"
                "  --web DIR         the page's folder (default: the one this build was made with)\n"
                "  --port N          port to serve on, 0 to 65535; 0 = any free one (default %d)\n"
                "  --bind ADDRESS    serve on this address instead of 127.0.0.1 (with a warning)\n"
-               "  --new-token       replace the kept token: addresses handed out before stop working\n",
+               "  --new-token       replace the kept token: addresses handed out before stop working\n"
+               "  --record FILE     write every input of the flight to FILE, for orvik-scenario replay\n",
                PROGRAM, DEFAULT_PORT);
 }
 
@@ -87,6 +93,10 @@ bool parse(int argc, char** argv, Options& options) {
       const char* v = value("--web");
       if (v == nullptr) return false;
       options.web = v;
+    } else if (arg == "--record") {
+      const char* v = value("--record");
+      if (v == nullptr) return false;
+      options.record = v;
     } else if (arg == "--bind") {
       const char* v = value("--bind");
       if (v == nullptr) return false;
@@ -155,6 +165,11 @@ int main(int argc, char** argv) {
         serve::kept_token(serve::token_file_path(), options.new_token, note);
     serve::PanelSession session(render::read_panel_config(options.panel), options.plugins,
                                 serve::default_presets(), note);
+    std::optional<serve::Recorder> recorder;
+    if (!options.record.empty()) {
+      recorder.emplace(options.record);
+      session.set_recorder(&*recorder);
+    }
     serve::PanelServer server(session, {.bind_address = options.bind,
                                         .port = options.port,
                                         .web_dir = options.web,
@@ -185,6 +200,11 @@ int main(int argc, char** argv) {
     // The signal thread may still wait for a signal that never comes: send it one.
     pthread_kill(signals.native_handle(), SIGTERM);
     signals.join();
+    if (recorder) {
+      session.set_recorder(nullptr);
+      recorder->finish(session.update_count());
+      std::printf("%s: the flight is recorded in %s\n", PROGRAM, options.record.c_str());
+    }
     if (!served) {
       std::fprintf(stderr, "%s: serving on %s port %d failed\n", PROGRAM, options.bind.c_str(),
                    server.port());

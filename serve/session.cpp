@@ -16,6 +16,7 @@
 #include "serve/help_texts.h"
 #include "serve/png.h"
 #include "serve/scene.h"
+#include "serve/recorder.h"
 
 namespace serve {
 
@@ -320,6 +321,7 @@ void PanelSession::update_locked() {
     if (Clock::now() - hold_->confirmed > std::chrono::duration<double>(HOLD_LEASE_S)) {
       add_log_locked({{"kind", "mouse"}, {"action", "let go"},
                       {"gauge", placed_[hold_->gauge]->name}, {"row", hold_->row}});
+      if (recorder_) recorder_->input(host_.update_count(), "let_go", {{"gauge", hold_->gauge}});
       hold_.reset();
     } else if (host_.update_count() + 1 >= hold_->next_update) {
       Placed& p = *placed_[hold_->gauge];
@@ -331,6 +333,7 @@ void PanelSession::update_locked() {
   host_.update();
   collect_locked();
   scene_locked();
+  if (recorder_) recorder_->updated(host_.update_count(), host_.vars());
 
   const uint64_t span = static_cast<uint64_t>(LOG_SPAN_S * host::SimModel::UPDATES_PER_SECOND);
   while (!log_.empty() && (log_.size() > LOG_MAX_ENTRIES ||
@@ -380,6 +383,7 @@ void PanelSession::scene_locked() {
     ++p->version;
     if (!gauges.empty()) gauges += ',';
     gauges += '[' + std::to_string(p->id) + changes + ']';
+    if (recorder_) recorder_->picture(p->id, changes);  // what the page is sent to draw
   }
   if (!gauges.empty()) message += ",\"g\":[" + gauges + ']';
   message += '}';
@@ -431,6 +435,7 @@ void PanelSession::add_log_locked(json entry) {
   entry["seq"] = ++log_seq_;
   entry["update"] = host_.update_count();
   entry["time"] = static_cast<double>(host_.update_count()) / host::SimModel::UPDATES_PER_SECOND;
+  if (recorder_) recorder_->happened(entry);
   log_.push_back({log_seq_, host_.update_count(), std::move(entry)});
 }
 
@@ -606,6 +611,10 @@ json PanelSession::mouse(const json& request) {
       // holds the lever at the end of its slot, and only a point past the end reaches it.
       r = host_.mouse_row(*p.gauge, capture_->second, x, y, MOUSE_DRAG);
     }
+    if (recorder_) {
+      recorder_->input(host_.update_count(), "mouse",
+                       {{"gauge", p.id}, {"x", x}, {"y", y}, {"action", action}});
+    }
     collect_locked();
     changed_locked();
     return {{"hit", r.hit},
@@ -628,6 +637,9 @@ json PanelSession::mouse(const json& request) {
     const bool had = (hold_ && hold_->gauge == p.id) || (capture_ && capture_->first == p.id);
     if (hold_ && hold_->gauge == p.id) hold_.reset();
     if (capture_ && capture_->first == p.id) capture_.reset();
+    if (recorder_) {
+      recorder_->input(host_.update_count(), "mouse", {{"gauge", p.id}, {"action", action}});
+    }
     return {{"released", had}};
   }
   throw RequestError(400, "field \"action\" is \"" + action +
@@ -644,6 +656,7 @@ json PanelSession::set_window(const json& request) {
   });
   if (!known) throw RequestError(404, "no window " + std::to_string(number) + " on this panel");
   host_.set_window_shown(static_cast<uint32_t>(number), shown);
+  if (recorder_) recorder_->input(host_.update_count(), "window", request);
   ++state_serial_;
   changed_locked();
   return {{"window", number}, {"shown", shown}};
@@ -658,6 +671,7 @@ json PanelSession::set_failure(const json& request) {
                                 std::to_string(key));
   }
   host_.set_failure(static_cast<uint32_t>(key), active);
+  if (recorder_) recorder_->input(host_.update_count(), "failure", request);
   add_log_locked({{"kind", "failure"}, {"key", key}, {"active", active}});
   changed_locked();
   return {{"key", key}, {"active", active}};
@@ -692,6 +706,10 @@ json PanelSession::set_var(const json& request) {
   } else {
     host_.vars().set(token, value);
   }
+  if (recorder_) {
+    recorder_->input(host_.update_count(), "variable",
+                     {{"token", token}, {"value", value}, {"integer", integer}});
+  }
   add_log_locked({{"kind", "variable"}, {"token", token}, {"value", value}});
   changed_locked();
   return {{"token", token}, {"value", value}, {"integer", integer}};
@@ -722,6 +740,7 @@ json PanelSession::set_sim(const json& request) {
   if (paused >= 0) paused_ = paused == 1;
   if (speed) speed_ = *speed;
   if (night >= 0) night_switch_ = night == 1;
+  if (recorder_) recorder_->input(host_.update_count(), "sim", request);
   for (int64_t i = 0; i < steps; ++i) update_locked();
   ++state_serial_;
   changed_locked();
@@ -741,6 +760,7 @@ json PanelSession::apply_preset(const json& request) {
       host_.vars().set(v.token, v.value);
     }
   }
+  if (recorder_) recorder_->input(host_.update_count(), "preset", request);
   add_log_locked({{"kind", "preset"}, {"name", name}, {"title", preset->title}});
   changed_locked();
   return {{"name", name}, {"variables", preset->vars.size()}};
@@ -779,6 +799,28 @@ std::string PanelSession::wave(const std::string& library, uint32_t id) {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   throw RequestError(404, "no library \"" + library + "\" on this panel");
+}
+
+void PanelSession::set_recorder(Recorder* recorder) {
+  std::lock_guard lock(mutex_);
+  recorder_ = recorder;
+  if (recorder_ == nullptr) return;
+  json gauges = json::array();
+  for (const auto& p : placed_) {
+    const std::optional<std::string>& parameters = p->gauge->parameters();
+    gauges.push_back({{"id", p->id}, {"library", p->library}, {"name", p->name},
+                      {"parameters", parameters ? json(*parameters) : json(nullptr)},
+                      {"window", p->window}});
+  }
+  std::vector<uint32_t> tokens;
+  for (const render::StateValue& v : panel_->config().state) tokens.push_back(v.token);
+  std::string text;
+  if (std::FILE* f = std::fopen(panel_->config().file.c_str(), "rb")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+  }
+  recorder_->start(host_.update_count(), panel_->config().file, text, gauges, tokens);
 }
 
 uint64_t PanelSession::update_count() {

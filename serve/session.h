@@ -58,6 +58,8 @@
 
 namespace serve {
 
+class Recorder;  // serve/recorder.h
+
 struct RequestError : std::runtime_error {
   int status;
   RequestError(int status_code, const std::string& message)
@@ -150,6 +152,10 @@ class PanelSession {
   std::vector<std::string> next_messages(PageCursor& cursor, std::chrono::milliseconds timeout);
   void stop_waiting();
 
+  // From now on every input applied, everything the panel does and every update is written to
+  // `recorder` (--record); null stops it. The recorder must outlive the session or be detached.
+  void set_recorder(Recorder* recorder);
+
   // For benchmarks and tests.
   uint64_t update_count();
   uint64_t scene_version(uint32_t gauge);
@@ -198,6 +204,7 @@ class PanelSession {
   std::vector<std::unique_ptr<Placed>> placed_;
   std::vector<uint32_t> failure_keys_;
 
+  Recorder* recorder_ = nullptr;     // --record
   std::unique_ptr<Hold> hold_;       // the knob held down, if any
   std::optional<std::pair<uint32_t, int>> capture_;  // gauge and row a drag goes to
 

@@ -74,8 +74,8 @@ const BadFile BAD_FILES[] = {
     {"integer_value_malformed", "{\"start\": {\"variables\": {\n\"5\": \"int x\"}}, \"steps\": [{\"mark\": \"a\"}]}",
      "f.json:2: start.variables.5: 'int x' is neither a number nor \"int N\""},
     {"step_does_nothing", "{\"steps\": [{\"at\": 4}]}",
-     "f.json:1: steps[0]: does nothing (click, hold, drag, knob, mouse, set, fail, preset, wait, "
-     "expect or mark)"},
+     "f.json:1: steps[0]: does nothing (click, hold, drag, knob, mouse, set, fail, show, preset, "
+     "wait, expect or mark)"},
 };
 
 class ScenarioReader : public testing::TestWithParam<BadFile> {};
