@@ -24,7 +24,7 @@
 #include "render/panel.h"
 #include "render/panel_config.h"
 #include "render/renderer.h"
-#include "serve/help_texts.h"
+#include "serve/mouse_areas.h"
 #include "serve/presets.h"
 
 namespace scenario {
@@ -66,32 +66,23 @@ struct Control {
   std::string tooltip;
 };
 
-// The child rows of a gauge's mouse list, their boxes resolved through the parents that enclose
-// them; (0,0,0,0) as a parent is the whole gauge.
-std::vector<Control> controls_of(const host::Gauge& gauge, int32_t width, int32_t height) {
-  struct Open {
-    int32_t x, y;
-    uint32_t help_id;
+// The child rows of a placed gauge's mouse list as the page has them: boxes in the gauge's own
+// pixels, named by the tooltips the page shows.
+std::vector<Control> controls_of(const render::PanelConfig& config, const PlacedGauge& g,
+                                 render::Renderer& renderer) {
+  const render::Size size = renderer.gauge_size(*g.gauge);
+  auto title = [&](int32_t n) {
+    for (const render::PanelWindow& w : config.windows) {
+      if (static_cast<int64_t>(w.number) == n) return w.title;
+    }
+    return std::string();
   };
   std::vector<Control> out;
-  std::vector<Open> open;
-  const MouseRect* rows = gauge.mouse_rows();
-  for (std::size_t i = 0; i < gauge.mouse_row_count(); ++i) {
-    const MouseRect& row = rows[i];
-    const int32_t ox = open.empty() ? 0 : open.back().x;
-    const int32_t oy = open.empty() ? 0 : open.back().y;
-    if (row.kind == MOUSE_ROW_PARENT) {
-      const bool whole = row.x == 0 && row.y == 0 && row.w == 0 && row.h == 0;
-      open.push_back(whole ? Open{0, 0, row.help_id} : Open{ox + row.x, oy + row.y, row.help_id});
-    } else if (row.kind == MOUSE_ROW_END_PARENT) {
-      if (!open.empty()) open.pop_back();
-    } else if (row.kind == MOUSE_ROW_CHILD) {
-      uint32_t help = 0;
-      for (auto it = open.rbegin(); it != open.rend() && help == 0; ++it) help = it->help_id;
-      const bool whole = row.w == 0 && row.h == 0;
-      out.push_back({static_cast<int>(i), ox + row.x, oy + row.y, whole ? width : row.w,
-                     whole ? height : row.h, row.mouse_flags, serve::help_text(help)});
-    }
+  for (const serve::MouseArea& a : serve::mouse_areas(g.gauge->mouse_rows(), g.gauge->mouse_row_count(),
+                                                      std::max(size.width, 1), std::max(size.height, 1))) {
+    if (!a.child) continue;
+    out.push_back({a.row, a.x, a.y, a.w, a.h, a.flags,
+                   serve::control_tooltip(g.library, g.name, g.parameters, a, title)});
   }
   return out;
 }
@@ -322,8 +313,7 @@ PlacedGauge& Flight::resolve(const Target& target, bool for_action) {
 }
 
 Control Flight::control(const PlacedGauge& g, const Target& target) {
-  const render::Size size = renderer_->gauge_size(*g.gauge);
-  const std::vector<Control> controls = controls_of(*g.gauge, size.width, size.height);
+  const std::vector<Control> controls = controls_of(panel_->config(), g, *renderer_);
   const std::vector<std::string> names = control_names(controls);
   std::string list;
   for (const std::string& n : names) list += (list.empty() ? "" : "; ") + n;
@@ -493,13 +483,16 @@ void Flight::run_step(std::size_t index) {
       PlacedGauge& g = resolve(s.target, true);
       const Control c = control(g, s.target);
       int32_t x = c.x + c.w / 2, y = c.y + c.h / 2;
+      // A lever is taken where the fraction puts it in its slot, and dragged to the same
+      // point: the end of the slot (fraction 0) lies just past the box, where only a drag goes.
+      int32_t drag_y = y;
       if (s.action == Step::Action::drag) {
         if ((c.flags & MOUSE_DRAG) == 0) {
           throw StepError{"control \"" + s.target.control + "\" of \"" + s.target.gauge +
                           "\" is not a lever that drags"};
         }
-        y = c.y + std::clamp(static_cast<int32_t>(std::lround((1.0 - s.fraction) * c.h)), 0,
-                             std::max(c.h - 1, 0));
+        drag_y = c.y + static_cast<int32_t>(std::lround((1.0 - s.fraction) * c.h));
+        y = std::clamp(drag_y, c.y, c.y + std::max(c.h - 1, 0));
       }
       const int clicks = s.action == Step::Action::knob ? s.count : 1;
       host::MouseResult r;
@@ -507,7 +500,7 @@ void Flight::run_step(std::size_t index) {
       if (!r.hit) throw StepError{"the click at " + std::to_string(x) + "," + std::to_string(y) +
                                   " of \"" + s.target.gauge + "\" reached no control"};
       if (s.action == Step::Action::drag) {
-        host_.mouse(*g.gauge, x, y, MOUSE_DRAG);
+        host_.mouse_row(*g.gauge, c.row, x, drag_y, MOUSE_DRAG);
         collect();
       }
       if (s.action == Step::Action::hold) advance_to(host_.update_count() + static_cast<uint64_t>(s.count));
@@ -527,8 +520,7 @@ void Flight::run_step(std::size_t index) {
           hold_ = Hold{g.gauge, s.x, s.y, host_.update_count() + 1 + 8};
         }
         if (r.hit && (flags & MOUSE_DRAG) != 0) {
-          const render::Size size = renderer_->gauge_size(*g.gauge);
-          for (const Control& c : controls_of(*g.gauge, size.width, size.height)) {
+          for (const Control& c : controls_of(panel_->config(), g, *renderer_)) {
             if (c.row == r.row) capture_ = Capture{&g, c};
           }
         }
@@ -536,13 +528,9 @@ void Flight::run_step(std::size_t index) {
         if (!capture_ || capture_->gauge != &g) {
           throw StepError{"no lever of gauge \"" + s.target.gauge + "\" is held for a drag"};
         }
-        const Control& c = capture_->control;
-        int32_t x = s.x, y = s.y;
-        if (c.w > 0 && c.h > 0) {
-          x = std::clamp(x, c.x, c.x + c.w - 1);
-          y = std::clamp(y, c.y, c.y + c.h - 1);
-        }
-        host_.mouse(*g.gauge, x, y, MOUSE_DRAG);
+        // The point goes to the captured row as it is, as the page sends it: a lever holds at
+        // the end of its slot.
+        host_.mouse_row(*g.gauge, capture_->control.row, s.x, s.y, MOUSE_DRAG);
         collect();
       } else {
         if (hold_ && hold_->gauge == g.gauge) hold_.reset();
@@ -696,11 +684,11 @@ std::vector<std::string> list_controls(const std::filesystem::path& panel_file,
   std::vector<std::string> lines;
   for (std::size_t w = 0; w < panel.config().windows.size(); ++w) {
     for (const render::Panel::Placed& p : panel.gauges(w)) {
-      const render::Size size = renderer.gauge_size(*p.gauge);
-      std::string line = "window " + std::to_string(panel.config().windows[w].number) + "  " +
-                         p.line->module + "!" + p.line->gauge +
-                         (p.line->parameters ? " (" + *p.line->parameters + ")" : "") + ":";
-      const std::vector<std::string> names = control_names(controls_of(*p.gauge, size.width, size.height));
+      const PlacedGauge g{p.line->module, p.line->gauge, p.line->parameters,
+                          panel.config().windows[w].number, p.gauge};
+      std::string line = "window " + std::to_string(g.window) + "  " + g.library + "!" + g.name +
+                         (g.parameters ? " (" + *g.parameters + ")" : "") + ":";
+      const std::vector<std::string> names = control_names(controls_of(panel.config(), g, renderer));
       for (std::size_t i = 0; i < names.size(); ++i) line += (i ? "; " : " ") + names[i];
       if (names.empty()) line += " no controls";
       lines.push_back(line);

@@ -53,66 +53,6 @@ struct PanelSession::LogEntry {
 };
 
 // ================================================================================================
-// Mouse rows as boxes
-// ================================================================================================
-
-std::vector<MouseArea> mouse_areas(const MouseRect* rows, std::size_t count, int32_t width,
-                                   int32_t height) {
-  struct Open {
-    int32_t x, y, w, h;
-    uint32_t help_id;
-    int row;
-  };
-  std::vector<MouseArea> areas;
-  std::vector<Open> open;
-  for (std::size_t i = 0; i < count; ++i) {
-    const MouseRect& row = rows[i];
-    const int32_t origin_x = open.empty() ? 0 : open.back().x;
-    const int32_t origin_y = open.empty() ? 0 : open.back().y;
-    switch (row.kind) {
-      case MOUSE_ROW_PARENT: {
-        const bool whole = row.x == 0 && row.y == 0 && row.w == 0 && row.h == 0;
-        const int index = static_cast<int>(i);
-        Open box = whole ? Open{0, 0, width, height, row.help_id, index}
-                         : Open{origin_x + row.x, origin_y + row.y, row.w, row.h, row.help_id,
-                                index};
-        open.push_back(box);
-        // A parent gives a tooltip by its help id, or by its own row text when it holds no
-        // other rows (the voltmeter half of the ammeter / voltmeter).
-        const bool leaf = i + 1 < count && rows[i + 1].kind == MOUSE_ROW_END_PARENT;
-        if (row.help_id != 0 || leaf) {
-          areas.push_back({.row = static_cast<int>(i), .child = false, .x = box.x, .y = box.y,
-                           .w = box.w, .h = box.h, .help_id = row.help_id});
-        }
-        break;
-      }
-      case MOUSE_ROW_END_PARENT:
-        if (!open.empty()) open.pop_back();
-        break;
-      case MOUSE_ROW_CHILD: {
-        uint32_t help = 0;
-        for (auto it = open.rbegin(); it != open.rend() && help == 0; ++it) help = it->help_id;
-        areas.push_back({.row = static_cast<int>(i), .child = true, .x = origin_x + row.x,
-                         .y = origin_y + row.y, .w = row.w, .h = row.h, .cursor = row.cursor,
-                         .help_id = help, .parent_row = open.empty() ? -1 : open.back().row,
-                         .flags = row.mouse_flags, .event_id = row.event_id,
-                         .handler = row.handler != nullptr});
-        break;
-      }
-      default:
-        break;
-    }
-  }
-  return areas;
-}
-
-std::string area_tooltip(std::string_view gauge, const MouseArea& area) {
-  std::string text = row_text(gauge, area.row);
-  if (text.empty() && area.child && area.parent_row >= 0) text = row_text(gauge, area.parent_row);
-  return text.empty() ? help_text(area.help_id) : text;
-}
-
-// ================================================================================================
 // Request fields
 // ================================================================================================
 
@@ -196,24 +136,12 @@ json area_json(const MouseArea& a, const std::string& tooltip) {
 // ================================================================================================
 
 std::string PanelSession::placed_tooltip(const Placed& p, const MouseArea& area) const {
-  // A window button says what its click does, in the panel's own window titles.
-  if (p.library == "Window_Buttons") {
-    const std::string action = window_button_text(p.parameters.value_or(""), [&](int32_t n) {
-      for (const render::PanelWindow& w : panel_->config().windows) {
-        if (static_cast<int64_t>(w.number) == n) return w.title;
-      }
-      return std::string();
-    });
-    if (!action.empty()) return action;
-  }
-  std::string text = area_tooltip(p.name, area);
-  // An engine instrument or control placed once per engine says which engine it serves.
-  const std::string& engine = p.parameters.value_or("");
-  if (!text.empty() && p.library == "Orvik_Engine" && engine.size() == 1 && engine[0] >= '1' &&
-      engine[0] <= '4') {
-    text += ", engine " + engine;
-  }
-  return text;
+  return control_tooltip(p.library, p.name, p.parameters, area, [&](int32_t n) {
+    for (const render::PanelWindow& w : panel_->config().windows) {
+      if (static_cast<int64_t>(w.number) == n) return w.title;
+    }
+    return std::string();
+  });
 }
 
 std::string PanelSession::row_tooltip_locked(const Placed& p, int row) const {

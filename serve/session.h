@@ -54,6 +54,7 @@
 #include "render/panel.h"
 #include "render/panel_config.h"
 #include "render/renderer.h"
+#include "serve/mouse_areas.h"
 #include "serve/presets.h"
 
 namespace serve {
@@ -65,28 +66,6 @@ struct RequestError : std::runtime_error {
   RequestError(int status_code, const std::string& message)
       : std::runtime_error(message), status(status_code) {}
 };
-
-// A mouse row of a placed gauge, in the gauge's pixels. Child rows act; parent rows with a
-// help id only give a tooltip.
-struct MouseArea {
-  int row = -1;                   // index in the gauge's mouse list
-  bool child = false;
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  int32_t cursor = CURSOR_NONE;
-  uint32_t help_id = 0;           // child rows: the innermost enclosing parent's
-  int parent_row = -1;            // child rows: the innermost enclosing parent row
-  uint32_t flags = 0;
-  uint32_t event_id = 0;
-  bool handler = false;
-};
-
-// The rows of a mouse list as boxes of a gauge of `width` × `height` pixels, in list order.
-std::vector<MouseArea> mouse_areas(const MouseRect* rows, std::size_t count, int32_t width,
-                                   int32_t height);
-
-// The tooltip of an area of gauge `gauge` (its configuration name): the row's own text, else a
-// child's enclosing parent row's, else the text of its help id (serve/help_texts.h).
-std::string area_tooltip(std::string_view gauge, const MouseArea& area);
 
 // What one page has been sent so far (each page's event stream keeps one).
 struct PageCursor {

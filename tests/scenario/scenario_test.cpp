@@ -99,10 +99,10 @@ TEST(ScenarioReader, ReadsEveryKindOfStepWithItsTiming) {
     "start": {"preset": "cruise", "variables": {"airspeed": 150, "5": "int 1"}},
     "plot": [761, "airspeed"],
     "steps": [
-      {"at": 18, "click": {"gauge": "Altimeter", "control": "Altimeter setting knob #2"}},
+      {"at": 18, "click": {"gauge": "Altimeter", "control": "Altimeter setting: up"}},
       {"at_s": 2, "hold": {"gauge": "Altimeter", "control": "row 2", "updates": 20}},
-      {"after": 3, "drag": {"gauge": "Throttle_Quadrant", "control": "Power levers #1", "to": 0.5}},
-      {"after_s": 0.5, "knob": {"gauge": "HSI", "control": "Course knob #1", "clicks": 4}},
+      {"after": 3, "drag": {"gauge": "Throttle_Quadrant", "control": "Power lever 1", "to": 0.5}},
+      {"after_s": 0.5, "knob": {"gauge": "HSI", "control": "Course knob: turn left", "clicks": 4}},
       {"set": {"0x3d": 120}},
       {"fail": {"key": 2, "active": true}},
       {"preset": "approach"},
@@ -192,7 +192,7 @@ const StepFault STEP_FAULTS[] = {
      "t.json:1: steps[0]: at update 0 (0.00 s): gauge \"Generator_Left\" is in window 250, which is hidden"},
     {"unknown_control", R"([{"click": {"gauge": "Altimeter", "control": "Baro"}}])",
      "t.json:1: steps[0]: at update 0 (0.00 s): gauge \"Altimeter\" has no control \"Baro\"; it has: "
-     "Altimeter setting knob #1; Altimeter setting knob #2"},
+     "Altimeter setting: down; Altimeter setting: up"},
     {"step_in_the_past", R"([{"at": 5, "mark": "a"}, {"at": 3, "mark": "b"}])",
      "t.json:1: steps[1]: at update 5 (0.28 s): comes at update 3, but the panel is already at update 5"},
     {"wait_runs_out", R"([{"wait": {"until": {"var": 61, "min": 500}, "limit": 9}}, {"mark": "never"}])",
@@ -218,25 +218,27 @@ TEST(ScenarioRunner, HoldRepeatsAKnobAsThePageDoes) {
   // first click and repeats before updates 9, 11, … 19 — seven hPa in all.
   const scenario::RunResult r = run_text(R"({"steps": [
     {"set": {"baro": 1000}},
-    {"hold": {"gauge": "Altimeter", "control": "Altimeter setting knob #2", "updates": 20}},
+    {"hold": {"gauge": "Altimeter", "control": "Altimeter setting: up", "updates": 20}},
     {"expect": {"var": "baro", "equals": 1007}},
     {"after": 10, "expect": {"var": "baro", "equals": 1007}},
-    {"knob": {"gauge": "Altimeter", "control": "Altimeter setting knob #1", "clicks": 3}},
+    {"knob": {"gauge": "Altimeter", "control": "Altimeter setting: down", "clicks": 3}},
     {"expect": [{"var": "baro", "equals": 1004}, {"event": "0x1015c"}, {"no_event": "0x1015b"}]}]})");
   EXPECT_TRUE(r.passed) << failures(r);
 }
 
 TEST(ScenarioRunner, DragsALeverToAFractionOfItsSlot) {
   const scenario::RunResult r = run_text(R"({"steps": [
-    {"drag": {"gauge": "Throttle_Quadrant", "control": "Power levers #1", "to": 0.25}},
+    {"drag": {"gauge": "Throttle_Quadrant", "control": "Power lever 1", "to": 0.25}},
     {"after": 1, "expect": [{"var": "power_lever_1", "equals": 0.25, "within": 0.01},
                             {"var": "power_lever_2", "min": 0.5}]},
-    {"drag": {"gauge": "Throttle_Quadrant", "control": "Power levers #2", "to": 1}},
+    {"drag": {"gauge": "Throttle_Quadrant", "control": "Power levers 1 and 2 together", "to": 1}},
     {"after": 1, "expect": [{"var": "power_lever_1", "equals": 1}, {"var": "power_lever_2", "equals": 1}]},
     {"mouse": {"gauge": "Throttle_Quadrant", "action": "press", "x": 60, "y": 300}},
     {"mouse": {"gauge": "Throttle_Quadrant", "action": "drag", "x": 500, "y": 5000}},
     {"mouse": {"gauge": "Throttle_Quadrant", "action": "release", "x": 0, "y": 0}},
-    {"after": 1, "expect": [{"var": "power_lever_1", "max": 0.01}, {"var": "power_lever_2", "equals": 1}]}]})");
+    {"after": 1, "expect": [{"var": "power_lever_1", "equals": 0}, {"var": "power_lever_2", "equals": 1}]},
+    {"drag": {"gauge": "Throttle_Quadrant", "control": "Power lever 2", "to": 0}},
+    {"after": 1, "expect": {"var": "power_lever_2", "equals": 0}}]})");
   EXPECT_TRUE(r.passed) << failures(r);
 }
 
