@@ -166,12 +166,12 @@ TEST(ScenarioReader, AnUnreadableFileIsNamed) {
 TEST(ScenarioRunner, AFailedExpectationSaysWhereWhenAndWhatWasFound) {
   const scenario::RunResult r = run_text(R"({"steps": [
     {"at": 18,
-     "expect": [{"var": "volts_1", "min": 27},
-                {"var": "volts_1", "min": 40}]},
+     "expect": [{"var": "generator_1", "equals": 1},
+                {"var": "generator_1", "min": 2}]},
     {"after": 2, "expect": {"dark": "Annunciator_Gen_Left"}}]})");
   EXPECT_FALSE(r.passed);
   EXPECT_EQ(failures(r),
-            "t.json:4: steps[0].expect[1]: at update 18 (1.00 s): expected volts_1 (V) at least 40, was 28\n"
+            "t.json:4: steps[0].expect[1]: at update 18 (1.00 s): expected generator_1 at least 2, was 1\n"
             "t.json:5: steps[1].expect: at update 20 (1.11 s): expected Annunciator_Gen_Left dark, it is lit\n");
   EXPECT_EQ(r.steps_run, 2u);  // a failed expectation does not stop the flight
 }
@@ -195,9 +195,9 @@ const StepFault STEP_FAULTS[] = {
      "Altimeter setting: down; Altimeter setting: up"},
     {"step_in_the_past", R"([{"at": 5, "mark": "a"}, {"at": 3, "mark": "b"}])",
      "t.json:1: steps[1]: at update 5 (0.28 s): comes at update 3, but the panel is already at update 5"},
-    {"wait_runs_out", R"([{"wait": {"until": {"var": 61, "min": 500}, "limit": 9}}, {"mark": "never"}])",
-     "t.json:1: steps[0].wait.until: at update 9 (0.50 s): expected airspeed (kt) at least 500, it "
-     "never held within 9 updates; at the end was 140"},
+    {"wait_runs_out", R"([{"wait": {"until": {"var": 4242, "min": 1}, "limit": 9}}, {"mark": "never"}])",
+     "t.json:1: steps[0].wait.until: at update 9 (0.50 s): expected var 4242 at least 1, it "
+     "never held within 9 updates; at the end was 0"},
     {"unknown_preset", R"([{"preset": "hover"}])",
      "t.json:1: steps[0]: at update 0 (0.00 s): no preset \"hover\""},
 };
@@ -228,9 +228,10 @@ TEST(ScenarioRunner, HoldRepeatsAKnobAsThePageDoes) {
 
 TEST(ScenarioRunner, DragsALeverToAFractionOfItsSlot) {
   const scenario::RunResult r = run_text(R"({"steps": [
+    {"set": {"power_lever_2": 0.6}},
     {"drag": {"gauge": "Throttle_Quadrant", "control": "Power lever 1", "to": 0.25}},
     {"after": 1, "expect": [{"var": "power_lever_1", "equals": 0.25, "within": 0.01},
-                            {"var": "power_lever_2", "min": 0.5}]},
+                            {"var": "power_lever_2", "equals": 0.6}]},
     {"drag": {"gauge": "Throttle_Quadrant", "control": "Power levers 1 and 2 together", "to": 1}},
     {"after": 1, "expect": [{"var": "power_lever_1", "equals": 1}, {"var": "power_lever_2", "equals": 1}]},
     {"mouse": {"gauge": "Throttle_Quadrant", "action": "press", "x": 60, "y": 300}},
