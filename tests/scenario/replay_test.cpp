@@ -55,7 +55,10 @@ std::string record_flight() {
   session.set_sim({{"speed", 2.0}});
   json knob = press_on(described, "Altimeter", 1);
   session.mouse(knob);
-  session.advance(20);
+  for (int i = 0; i < 20; ++i) {  // the page confirms the held button, however slow the machine
+    session.mouse({{"gauge", knob["gauge"]}, {"action", "hold"}});
+    session.advance(1);
+  }
   session.mouse({{"gauge", knob["gauge"]}, {"action", "release"}});
   json lever = press_on(described, "Throttle_Quadrant");
   session.mouse(lever);
