@@ -162,9 +162,13 @@ int main(int argc, char** argv) {
     const double copy_ns = reporter.ns("Copy"), full_ns = reporter.ns("FullFrame");
     if (copy_ns > 0 && full_ns > 0) {
       std::printf("full frame / copy: %.2f×\n", full_ns / copy_ns);
-      std::printf("moving frame / copy: %.2f×\n", reporter.ns("MovingFrame") / copy_ns);
+      if (const double ns = reporter.ns("MovingFrame"); ns > 0) {
+        std::printf("moving frame / copy: %.2f×\n", ns / copy_ns);
+      }
       std::printf("unchanged frame / full frame: %.2f%%\n", 100.0 * reporter.ns("UnchangedFrame") / full_ns);
-      std::printf("first frame / copy: %.2f×\n", reporter.ns("FirstFrame") / copy_ns);
+      if (const double ns = reporter.ns("FirstFrame"); ns > 0) {
+        std::printf("first frame / copy: %.2f×\n", ns / copy_ns);
+      }
     }
     bench = nullptr;
   } catch (const std::exception& e) {
