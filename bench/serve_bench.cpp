@@ -166,9 +166,12 @@ int main(int argc, char** argv) {
         if (g["name"] == "Altimeter" && altimeter == UINT32_MAX) altimeter = g["id"];
       }
       if (altimeter != UINT32_MAX) latency = click_to_picture_frames(s, altimeter);
+      needles_moving = bytes_per_second(s, &moving, 180);
+      // At rest: parked, cold and dark, nothing touched (in flight the aircraft itself moves
+      // the instruments).
+      s.apply_preset({{"name", "cold_and_dark"}});
       s.advance(36);
       at_rest = bytes_per_second(s, nullptr, 180);
-      needles_moving = bytes_per_second(s, &moving, 180);
       session = &s;
       benchmark::RunSpecifiedBenchmarks(&reporter, "Update1Page|Update50Pages");
       session = nullptr;
@@ -193,7 +196,8 @@ int main(int argc, char** argv) {
     } else {
       std::printf("click to changed picture: not measured (no altimeter on this panel)\n");
     }
-    std::printf("stream bytes per second, at rest: %.0f (goal at most 2000)\n", at_rest);
+    std::printf("stream bytes per second, at rest (parked, nothing touched): %.0f (goal at most "
+                "2000)\n", at_rest);
     std::printf("stream bytes per second, every needle moving: %.0f (goal at most 20000)\n",
                 needles_moving);
     const double host_ns = reporter.ns("HostUpdate"), one_ns = reporter.ns("Update1Page"),

@@ -2,7 +2,9 @@
 #include "serve/scene.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace serve {
 
@@ -10,12 +12,13 @@ using nlohmann::json;
 
 namespace {
 
-// Positions to a hundredth of a pixel and angles to a hundredth of a degree are finer than any
-// picture shows; a strip's place along its range is a fraction of a strip that may be
-// thousands of pixels long, so it keeps five decimals.
+// Positions to a hundredth of a pixel and angles to a tenth of a degree (a twentieth of a pixel
+// at the tip of a 30-pixel needle, a quarter at 150) are as fine as any
+// picture shows; a strip's place along its range is a fraction of a strip hundreds of pixels
+// long, so it keeps four decimals (a tenth of a pixel on a 1000-pixel strip).
 constexpr int PIXELS = 2;
-constexpr int DEGREES = 2;
-constexpr int FRACTION = 5;
+constexpr int DEGREES = 1;
+constexpr int FRACTION = 4;
 constexpr int SCALE = 4;
 
 // The renderer draws nothing placed farther than this from the picture (render/renderer.cpp).
@@ -40,14 +43,17 @@ void append_text(std::string& out, const std::string& text) {
 
 void append_number(std::string& out, double value, int decimals) {
   char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  std::string text = buffer;
-  if (text.find('.') != std::string::npos) {
-    while (text.back() == '0') text.pop_back();
-    if (text.back() == '.') text.pop_back();
+  const int written = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  std::size_t length = written < 0 ? 0 : std::min<std::size_t>(written, sizeof buffer - 1);
+  if (std::memchr(buffer, '.', length) != nullptr) {
+    while (length > 0 && buffer[length - 1] == '0') --length;
+    if (length > 0 && buffer[length - 1] == '.') --length;
   }
-  if (text == "-0") text = "0";
-  out += text;
+  if (length == 2 && buffer[0] == '-' && buffer[1] == '0') {
+    out += '0';
+    return;
+  }
+  out.append(buffer, length);
 }
 
 json element_tree(const host::Gauge& gauge) {

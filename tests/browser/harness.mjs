@@ -85,6 +85,7 @@ export async function launchBrowser(viewport) {
   });
   return {
     context,
+    profile,
     close: async () => {
       await context.close();
       rmSync(profile, { recursive: true, force: true });

@@ -13,11 +13,21 @@ import { launchBrowser, startServer, stopServer } from './harness.mjs';
 const minutesArg = process.argv.indexOf('--minutes');
 const MINUTES = minutesArg > 0 ? Number(process.argv[minutesArg + 1]) : 5;
 
-// Resident memory (kB) of Chromium's renderer processes.
-function rendererMemoryKb() {
-  const out = execFileSync('ps', ['-eo', 'rss=,args='], { encoding: 'utf8' });
-  return out.split('\n').filter((l) => l.includes('--type=renderer'))
-    .reduce((sum, l) => sum + Number(l.trim().split(/\s+/)[0]), 0);
+// Resident memory (kB) of the renderer processes of this run's Chromium (the one started
+// with `profile`): the descendants of its browser process that are renderers.
+function rendererMemoryKb(profile) {
+  const rows = execFileSync('ps', ['-eo', 'pid=,ppid=,rss=,args='], { encoding: 'utf8' })
+    .split('\n').filter(Boolean).map((l) => {
+      const [pid, ppid, rss, ...args] = l.trim().split(/\s+/);
+      return { pid, ppid, rss: Number(rss), args: args.join(' ') };
+    });
+  const ours = new Set(rows.filter((r) => r.args.includes(profile)).map((r) => r.pid));
+  for (let grown = true; grown;) {
+    grown = false;
+    for (const r of rows) if (ours.has(r.ppid) && !ours.has(r.pid)) { ours.add(r.pid); grown = true; }
+  }
+  return rows.filter((r) => ours.has(r.pid) && r.args.includes('--type=renderer'))
+    .reduce((sum, r) => sum + r.rss, 0);
 }
 
 const server = await startServer([]);
@@ -45,7 +55,7 @@ try {
     }, 1000 / 18);
   });
   await page.waitForTimeout(30000);
-  const early = rendererMemoryKb();
+  const early = rendererMemoryKb(browser.profile);
   const frames = await page.evaluate(() => window.orvikPanel.frameTimes());
   frames.sort((a, b) => a - b);
   const median = frames[Math.floor(frames.length / 2)];
@@ -54,7 +64,7 @@ try {
               `95th percentile ${p95.toFixed(2)} ms (goal within 4 ms)`);
   console.log(`renderer memory after 30 s: ${(early / 1024).toFixed(0)} MB`);
   await page.waitForTimeout(Math.max(0, MINUTES * 60000 - 30000));
-  const late = rendererMemoryKb();
+  const late = rendererMemoryKb(browser.profile);
   console.log(`renderer memory after ${MINUTES} min: ${(late / 1024).toFixed(0)} MB ` +
               `(${(((late - early) / early) * 100).toFixed(1)} % over 30 s; goal within 10 %)`);
 } finally {
