@@ -7,7 +7,8 @@
 //   FullFrame       every gauge, window and the panel drawn again from the Drawn lists, with
 //                   what the renderer keeps between frames (bitmaps, layers, pictures)
 //   MovingFrame     the frame after an update in which every needle the panel's variables
-//                   drive moved (the update itself not timed)
+//                   drive moved: the real [state] variables and those the needles read, each
+//                   1 % + 0.5 away from its start and back (the update itself not timed)
 //   UnchangedFrame  the next frame with nothing changed: only what changed is drawn, so nothing
 //   FirstFrame      a new renderer's first frame: every bitmap read, nothing kept yet
 // then prints `full frame / copy: N.NN×`, `moving frame / copy: N.NN×` (with how many needles
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -65,11 +67,33 @@ void UnchangedFrame(benchmark::State& state) {
   }
 }
 
-// The panel's [state] variables moved a little: every needle they drive turns.
-void move_state(bool away) {
+// The real variables the panel reads: those of its [state] and those its needles read
+// themselves, with the values they start from.
+std::vector<std::pair<uint32_t, double>> moving_variables() {
+  std::map<uint32_t, double> tokens;
   for (const render::StateValue& v : bench->panel->config().state) {
-    if (v.integer) continue;
-    bench->host.vars().set(v.token, away ? v.value * 1.01 + 0.5 : v.value);
+    if (!v.integer) tokens.emplace(v.token, v.value);
+  }
+  for (std::size_t w = 0; w < bench->panel->config().windows.size(); ++w) {
+    for (const render::Panel::Placed& p : bench->panel->gauges(w)) {
+      for (const GaugeElement* e : p.gauge->elements()) {
+        if (e->kind != ELEMENT_NEEDLE) continue;
+        const uint32_t token = reinterpret_cast<const NeedleElement*>(e)->var.token;
+        if (token != 0 && !bench->host.vars().is_integer(token)) {
+          tokens.emplace(token, bench->host.vars().get(token));
+        }
+      }
+    }
+  }
+  return {tokens.begin(), tokens.end()};
+}
+
+// Those variables moved a little away from where they start, or back: every needle they
+// drive turns.
+void move_state(bool away) {
+  static const std::vector<std::pair<uint32_t, double>> variables = moving_variables();
+  for (const auto& [token, value] : variables) {
+    bench->host.vars().set(token, away ? value * 1.01 + 0.5 : value);
   }
 }
 
