@@ -427,10 +427,11 @@ bool Flight::check(const Condition& c, std::string* detail) {
         if (h.kind != Happening::Kind::sound) continue;
         seen += (seen.empty() ? "" : ", ") + h.text;
         const bool library_ok = c.library.empty() || h.text.ends_with(" of " + c.library);
-        played = played || c.type == Condition::Type::no_sound || (h.id == c.id && library_ok);
+        const bool any_id = c.type == Condition::Type::no_sound && !c.parameter;
+        played = played || (library_ok && (any_id || h.id == c.id));
       }
       *detail = seen.empty() ? "no sound was played" : "played: " + seen;
-      return c.type == Condition::Type::sound ? played : seen.empty();
+      return c.type == Condition::Type::sound ? played : !played;
     }
     case Condition::Type::picture: {
       PlacedGauge& g = resolve(c.target, false);

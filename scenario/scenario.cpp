@@ -519,10 +519,17 @@ struct Reader {
       }
     } else if (kind == "no_sound") {
       c.type = Condition::Type::no_sound;
-      only(v, field, {"no_sound", "since"});
-      if (body != true) {
-        error(f, "must be true");
-        return std::nullopt;
+      only(v, field, {"no_sound", "library", "since"});
+      if (body != true) {  // else a WAVE id: that sound is not played
+        auto id = whole(body, f, 0, std::numeric_limits<uint32_t>::max());
+        if (!id) return std::nullopt;
+        c.id = static_cast<uint32_t>(*id);
+        c.parameter = c.id;  // marks that an id was given
+      }
+      if (v.contains("library")) {
+        auto l = text(v["library"], join(field, "library"));
+        if (!l) return std::nullopt;
+        c.library = *l;
       }
     } else {  // window
       c.type = Condition::Type::window;
@@ -924,7 +931,9 @@ std::string describe(const Condition& c) {
     case Condition::Type::sound:
       return "sound " + std::to_string(c.id) + (c.library.empty() ? "" : " of " + c.library) +
              " played" + since;
-    case Condition::Type::no_sound: return "no sound" + since;
+    case Condition::Type::no_sound:
+      return (c.parameter ? "no sound " + std::to_string(c.id) : std::string("no sound")) +
+             (c.library.empty() ? "" : " of " + c.library) + since;
     case Condition::Type::picture:
       return "picture of " + target_text(c.target) + (c.flag ? " changed" : " unchanged") + since;
     case Condition::Type::window:

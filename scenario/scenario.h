@@ -48,7 +48,7 @@
 //   {"event": ID, "parameter": P}   the event was sent since the last step that acted
 //   {"no_event": ID}
 //   {"sound": ID, "library": L}     the WAVE resource was played since the last step that acted
-//   {"no_sound": true}
+//   {"no_sound": true}              no sound at all; {"no_sound": ID} not that one
 //   {"picture": target, "changed": B}  the gauge's picture differs (or not) from what it was at
 //                                   the last step that acted
 //   {"window": N, "shown": B}
@@ -106,7 +106,7 @@ struct Condition {
   double min = 0, max = 0;            // var: the range the value must lie in
   Target target;                      // lit, dark, picture
   uint32_t id = 0;                    // event, no_event, sound: event id / WAVE id; window
-  std::optional<uint32_t> parameter;  // event
+  std::optional<uint32_t> parameter;  // event; no_sound: set when one WAVE id is meant
   std::string library;                // sound: empty = any library
   bool flag = false;                  // picture: changed; window: shown
   bool since_start = false;
