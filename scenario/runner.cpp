@@ -136,6 +136,8 @@ class Flight {
   uint64_t picture_hash(host::Gauge& gauge);
   void take_pictures();
   void add_action(const std::string& text);
+  void set_var(uint32_t token, double value, bool integer);
+  void apply_preset(const std::string& name, const std::string& field);
 
   const Scenario& scenario_;
   const RunOptions& options_;
@@ -178,26 +180,8 @@ void Flight::start() {
     }
   }
   panel_->apply_state();
-  if (!scenario_.preset.empty()) {
-    bool found = false;
-    for (const serve::Preset& p : serve::default_presets()) {
-      if (p.name != scenario_.preset) continue;
-      found = true;
-      for (const serve::PresetVar& v : p.vars) {
-        if (v.integer) host_.vars().set_int(v.token, static_cast<int32_t>(v.value));
-        else host_.vars().set(v.token, v.value);
-      }
-    }
-    if (!found) {
-      std::string names;
-      for (const serve::Preset& p : serve::default_presets()) names += (names.empty() ? "" : ", ") + p.name;
-      throw StepError{"start.preset: no preset \"" + scenario_.preset + "\" (there are " + names + ")"};
-    }
-  }
-  for (const SetVar& v : scenario_.start) {
-    if (v.integer) host_.vars().set_int(v.var.token, static_cast<int32_t>(v.value));
-    else host_.vars().set(v.var.token, v.value);
-  }
+  if (!scenario_.preset.empty()) apply_preset(scenario_.preset, "start.preset: ");
+  for (const SetVar& v : scenario_.start) set_var(v.var.token, v.value, v.integer);
   for (const Step& s : scenario_.steps) {
     for (const Condition& c : s.conditions) {
       if (c.type == Condition::Type::picture) picture_targets_.push_back(&c.target);
@@ -215,6 +199,23 @@ void Flight::start() {
   }
   take_pictures();
   pictures_at_start_ = pictures_at_mark_;
+}
+
+void Flight::set_var(uint32_t token, double value, bool integer) {
+  if (integer) host_.vars().set_int(token, static_cast<int32_t>(value));
+  else host_.vars().set(token, value);
+}
+
+// One of the live panel's aircraft states, set over whatever the panel holds now.
+void Flight::apply_preset(const std::string& name, const std::string& field) {
+  for (const serve::Preset& p : serve::default_presets()) {
+    if (p.name != name) continue;
+    for (const serve::PresetVar& v : p.vars) set_var(v.token, v.value, v.integer);
+    return;
+  }
+  std::string names;
+  for (const serve::Preset& p : serve::default_presets()) names += (names.empty() ? "" : ", ") + p.name;
+  throw StepError{field + "no preset \"" + name + "\" (there are " + names + ")"};
 }
 
 void Flight::advance_to(uint64_t update) {
@@ -540,10 +541,7 @@ void Flight::run_step(std::size_t index) {
       break;
     }
     case Step::Action::set:
-      for (const SetVar& v : s.sets) {
-        if (v.integer) host_.vars().set_int(v.var.token, static_cast<int32_t>(v.value));
-        else host_.vars().set(v.var.token, v.value);
-      }
+      for (const SetVar& v : s.sets) set_var(v.var.token, v.value, v.integer);
       break;
     case Step::Action::fail:
       host_.set_failure(s.failure_key, s.failure_active);
@@ -551,19 +549,9 @@ void Flight::run_step(std::size_t index) {
     case Step::Action::show:
       host_.set_window_shown(s.window, s.shown);
       break;
-    case Step::Action::preset: {
-      bool found = false;
-      for (const serve::Preset& p : serve::default_presets()) {
-        if (p.name != s.preset) continue;
-        found = true;
-        for (const serve::PresetVar& v : p.vars) {
-          if (v.integer) host_.vars().set_int(v.token, static_cast<int32_t>(v.value));
-          else host_.vars().set(v.token, v.value);
-        }
-      }
-      if (!found) throw StepError{"no preset \"" + s.preset + "\""};
+    case Step::Action::preset:
+      apply_preset(s.preset, "");
       break;
-    }
     case Step::Action::wait: {
       const Condition& c = s.conditions.front();
       const uint64_t limit = host_.update_count() + static_cast<uint64_t>(s.limit_updates);

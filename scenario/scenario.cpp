@@ -357,6 +357,22 @@ struct Reader {
   // 4. Conditions, targets and steps
   // ==============================================================================================
 
+  // {"<id>": N, "<flag>": true or false}: a failure key and whether it is active, a window and
+  // whether it is shown.
+  std::optional<std::pair<uint32_t, bool>> id_and_flag(const json& body, const std::string& f,
+                                                       const char* id, const char* flag,
+                                                       int64_t min) {
+    if (!body.is_object() || !body.contains(id) || !body.contains(flag)) {
+      error(f, std::string("must be {\"") + id + "\": N, \"" + flag + "\": true or false}");
+      return std::nullopt;
+    }
+    only(body, f, {id, flag});
+    auto n = whole(body[id], join(f, id), min, std::numeric_limits<uint32_t>::max());
+    auto b = boolean(body[flag], join(f, flag));
+    if (!n || !b) return std::nullopt;
+    return std::pair{static_cast<uint32_t>(*n), *b};
+  }
+
   std::optional<Target> target(const json& v, const std::string& field) {
     Target t;
     t.where = where(field);
@@ -684,29 +700,17 @@ struct Reader {
         if (s.sets.empty()) return std::nullopt;
         break;
       case Step::Action::fail: {
-        if (!body.is_object() || !body.contains("key") || !body.contains("active")) {
-          error(f, "must be {\"key\": K, \"active\": true or false}");
-          return std::nullopt;
-        }
-        only(body, f, {"key", "active"});
-        auto k = whole(body["key"], join(f, "key"), 1, std::numeric_limits<uint32_t>::max());
-        auto a = boolean(body["active"], join(f, "active"));
-        if (!k || !a) return std::nullopt;
-        s.failure_key = static_cast<uint32_t>(*k);
-        s.failure_active = *a;
+        auto kf = id_and_flag(body, f, "key", "active", 1);
+        if (!kf) return std::nullopt;
+        s.failure_key = kf->first;
+        s.failure_active = kf->second;
         break;
       }
       case Step::Action::show: {
-        if (!body.is_object() || !body.contains("window") || !body.contains("shown")) {
-          error(f, "must be {\"window\": N, \"shown\": true or false}");
-          return std::nullopt;
-        }
-        only(body, f, {"window", "shown"});
-        auto w = whole(body["window"], join(f, "window"), 0, std::numeric_limits<uint32_t>::max());
-        auto b = boolean(body["shown"], join(f, "shown"));
-        if (!w || !b) return std::nullopt;
-        s.window = static_cast<uint32_t>(*w);
-        s.shown = *b;
+        auto ws = id_and_flag(body, f, "window", "shown", 0);
+        if (!ws) return std::nullopt;
+        s.window = ws->first;
+        s.shown = ws->second;
         break;
       }
       case Step::Action::preset: {

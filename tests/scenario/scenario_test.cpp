@@ -199,7 +199,8 @@ const StepFault STEP_FAULTS[] = {
      "t.json:1: steps[0].wait.until: at update 9 (0.50 s): expected var 4242 at least 1, it "
      "never held within 9 updates; at the end was 0"},
     {"unknown_preset", R"([{"preset": "hover"}])",
-     "t.json:1: steps[0]: at update 0 (0.00 s): no preset \"hover\""},
+     "t.json:1: steps[0]: at update 0 (0.00 s): no preset \"hover\" (there are cold_and_dark, "
+     "engines_running, cruise, approach)"},
 };
 
 class ScenarioRunnerFaults : public testing::TestWithParam<StepFault> {};
