@@ -108,16 +108,10 @@ std::vector<Call> collect_calls(host::PanelHost& panel) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path plugin_dir = ORVIK_PLUGIN_DIR;
   // Our own option first; the rest goes to Google Benchmark.
-  std::vector<char*> args = timing_arguments(argv[0]);
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--plugins") == 0 && i + 1 < argc) {
-      plugin_dir = argv[++i];
-    } else {
-      args.push_back(argv[i]);
-    }
-  }
+  std::string plugins = ORVIK_PLUGIN_DIR;
+  std::vector<char*> args = plugin_and_timing_arguments(argc, argv, plugins);
+  const fs::path plugin_dir = plugins;
   int bench_argc = static_cast<int>(args.size());
   benchmark::Initialize(&bench_argc, args.data());
   if (benchmark::ReportUnrecognizedArguments(bench_argc, args.data())) return 2;

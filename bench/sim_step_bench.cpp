@@ -25,15 +25,8 @@
 #include "render/panel.h"
 
 int main(int argc, char** argv) {
-  std::filesystem::path plugin_dir = ORVIK_PLUGIN_DIR;
-  std::vector<char*> args = timing_arguments(argv[0]);
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--plugins") == 0 && i + 1 < argc) {
-      plugin_dir = argv[++i];
-    } else {
-      args.push_back(argv[i]);
-    }
-  }
+  std::string plugin_dir = ORVIK_PLUGIN_DIR;
+  std::vector<char*> args = plugin_and_timing_arguments(argc, argv, plugin_dir);
   int bench_argc = static_cast<int>(args.size());
   benchmark::Initialize(&bench_argc, args.data());
   if (benchmark::ReportUnrecognizedArguments(bench_argc, args.data())) return 2;

@@ -68,3 +68,17 @@ inline std::vector<char*> timing_arguments(char* program) {
   static char interleaved[] = "--benchmark_enable_random_interleaving=true";
   return {program, repetitions, interleaved};
 }
+
+// timing_arguments with the caller's command line behind, less `--plugins DIR`, which sets
+// `plugin_dir` instead.
+inline std::vector<char*> plugin_and_timing_arguments(int argc, char** argv, std::string& plugin_dir) {
+  std::vector<char*> args = timing_arguments(argv[0]);
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--plugins" && i + 1 < argc) {
+      plugin_dir = argv[++i];
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  return args;
+}

@@ -477,26 +477,31 @@ void SimModel::hold(uint32_t token) {
   if (std::find(held_.begin(), held_.end(), token) == held_.end()) held_.push_back(token);
 }
 
-void SimModel::put(uint32_t token, double value) {
-  if (!held_.empty() && std::find(held_.begin(), held_.end(), token) != held_.end()) return;
-  panel_.vars().set(token, value);
-  for (Written& w : written_)
-    if (w.token == token) {
-      w.value = panel_.vars().get(token);
-      return;
-    }
-  written_.push_back({token, panel_.vars().get(token)});
+bool SimModel::held(uint32_t token) const {
+  return !held_.empty() && std::find(held_.begin(), held_.end(), token) != held_.end();
 }
 
-void SimModel::put_int(uint32_t token, int32_t value) {
-  if (!held_.empty() && std::find(held_.begin(), held_.end(), token) != held_.end()) return;
-  panel_.vars().set_int(token, value);
+// Keeps what the model wrote last of `token`, to see later whether someone else changed it.
+void SimModel::remember(uint32_t token) {
+  const double value = panel_.vars().get(token);
   for (Written& w : written_)
     if (w.token == token) {
       w.value = value;
       return;
     }
-  written_.push_back({token, static_cast<double>(value)});
+  written_.push_back({token, value});
+}
+
+void SimModel::put(uint32_t token, double value) {
+  if (held(token)) return;
+  panel_.vars().set(token, value);
+  remember(token);
+}
+
+void SimModel::put_int(uint32_t token, int32_t value) {
+  if (held(token)) return;
+  panel_.vars().set_int(token, value);
+  remember(token);
 }
 
 // A variable someone other than the model has set since the model last wrote it.

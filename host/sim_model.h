@@ -109,6 +109,8 @@ class SimModel {
   void publish();
   void put(uint32_t token, double value);
   void put_int(uint32_t token, int32_t value);
+  bool held(uint32_t token) const;
+  void remember(uint32_t token);
   bool changed(uint32_t token);
 
   PanelHost& panel_;

@@ -29,15 +29,6 @@ constexpr double FIELD_M = FIELD_ELEVATION_FT * M_PER_FT;
 double lag(double x, double target, double tau_s, double dt_s) {
   return x + (target - x) * std::min(1.0, dt_s / tau_s);
 }
-double wrap180(double deg) {
-  double d = std::fmod(deg + 180.0, 360.0);
-  if (d < 0) d += 360.0;
-  return d - 180.0;
-}
-double wrap360(double deg) {
-  double d = std::fmod(deg, 360.0);
-  return d < 0 ? d + 360.0 : d;
-}
 
 // ================================================================================================
 // 1. Atmosphere: the International Standard Atmosphere below 11 km

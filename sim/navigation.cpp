@@ -33,15 +33,6 @@ constexpr double GPS_DOT_NM = 0.3;
 constexpr double GS_DOT_DEG = 0.35;
 constexpr double FULL_SCALE_DOTS = 2.5;
 
-double wrap180(double deg) {
-  double d = std::fmod(deg + 180.0, 360.0);
-  if (d < 0) d += 360.0;
-  return d - 180.0;
-}
-double wrap360(double deg) {
-  double d = std::fmod(deg, 360.0);
-  return d < 0 ? d + 360.0 : d;
-}
 // Bearing from (e0, n0) to (e1, n1), degrees clockwise from north.
 double bearing_deg(double e0, double n0, double e1, double n1) {
   return wrap360(std::atan2(e1 - e0, n1 - n0) / DEG);

@@ -13,7 +13,20 @@
 // down); TO +1, FROM −1, neither 0.
 #pragma once
 
+#include <cmath>
+
 namespace sim {
+
+// An angle in degrees brought into −180 .. 180, or into 0 .. 360.
+inline double wrap180(double deg) {
+  double d = std::fmod(deg + 180.0, 360.0);
+  if (d < 0) d += 360.0;
+  return d - 180.0;
+}
+inline double wrap360(double deg) {
+  const double d = std::fmod(deg, 360.0);
+  return d < 0 ? d + 360.0 : d;
+}
 
 struct Radios {
   double nav1_mhz = 110.30;  // the HSI's receiver and DME 1: the ILS
