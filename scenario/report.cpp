@@ -254,6 +254,8 @@ figure { margin: 12px 0 24px; background: #fff; padding: 8px; border: 1px solid 
 figure img { width: 100%; height: auto; display: block; }
 figcaption { margin-top: 6px; font-weight: bold; }
 details { margin-top: 8px; }
+.scroll { overflow-x: auto; }
+@media (max-width: 600px) { body { padding: 0 6px; } th, td { padding: 3px 4px; } }
 )";
 
 }  // namespace
@@ -286,7 +288,7 @@ bool write_report(const RunResult& r, const fs::path& page, std::string* why) {
   o.precision(2);
   o << r.wall_s << " s</span></p>\n";
 
-  o << "<h2>Expectations</h2>\n<table><tr><th>step</th><th>line</th><th>update</th><th>time, s</th>"
+  o << "<h2>Expectations</h2>\n<div class=\"scroll\"><table><tr><th>step</th><th>line</th><th>update</th><th>time, s</th>"
        "<th>expected</th><th>result</th><th>found</th></tr>\n";
   for (const Outcome& x : r.outcomes) {
     o << "<tr" << (x.held ? "" : " class=\"bad\"") << "><td class=\"num\">" << (x.step + 1)
@@ -296,7 +298,7 @@ bool write_report(const RunResult& r, const fs::path& page, std::string* why) {
       << "</td></tr>\n";
   }
   if (r.outcomes.empty()) o << "<tr><td colspan=\"7\">no expectations</td></tr>\n";
-  o << "</table>\n";
+  o << "</table></div>\n";
 
   o << "<h2>Over time</h2>\n<p class=\"facts\">Dashed lines: the steps that acted.</p>\n";
   for (std::size_t i = 0; i < svgs.size(); ++i) {
@@ -314,13 +316,15 @@ bool write_report(const RunResult& r, const fs::path& page, std::string* why) {
     }
   }
 
-  o << "<h2>Events, sounds, windows and the pilot's actions</h2>\n<details open><summary>"
-    << r.happenings.size() << " entries</summary>\n<table><tr><th>update</th><th>time, s</th><th>what</th></tr>\n";
+  // A long flight's list (the autopilot sends control events at every update) starts folded.
+  o << "<h2>Events, sounds, windows and the pilot's actions</h2>\n<details"
+    << (r.happenings.size() <= 200 ? " open" : "") << "><summary>" << r.happenings.size()
+    << " entries</summary>\n<div class=\"scroll\"><table><tr><th>update</th><th>time, s</th><th>what</th></tr>\n";
   for (const Happening& h : r.happenings) {
     o << "<tr><td class=\"num\">" << h.update << "</td><td class=\"num\">" << seconds(h.update)
       << "</td><td>" << html(h.text) << "</td></tr>\n";
   }
-  o << "</table></details>\n</body></html>\n";
+  o << "</table></div></details>\n</body></html>\n";
 
   std::ofstream out(page, std::ios::binary);
   out << o.str();

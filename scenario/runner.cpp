@@ -87,6 +87,15 @@ std::vector<Control> controls_of(const render::PanelConfig& config, const Placed
   return out;
 }
 
+// A list in words, the first few of a long one: an autopilot sends control events every update.
+std::string first_few(const std::vector<std::string>& items) {
+  constexpr std::size_t FEW = 6;
+  std::string out;
+  for (std::size_t i = 0; i < items.size() && i < FEW; ++i) out += (i ? ", " : "") + items[i];
+  if (items.size() > FEW) out += " and " + std::to_string(items.size() - FEW) + " more";
+  return out;
+}
+
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -410,28 +419,26 @@ bool Flight::check(const Condition& c, std::string* detail) {
       const bool sent = any(Happening::Kind::event, [&](const Happening& h) {
         return h.id == c.id && (!c.parameter || h.parameter == *c.parameter);
       });
-      std::string seen;
+      std::vector<std::string> seen;
       for (std::size_t i = from; i < result_.happenings.size(); ++i) {
-        if (result_.happenings[i].kind == Happening::Kind::event) {
-          seen += (seen.empty() ? "" : ", ") + result_.happenings[i].text;
-        }
+        if (result_.happenings[i].kind == Happening::Kind::event) seen.push_back(result_.happenings[i].text);
       }
-      *detail = seen.empty() ? "no event was sent" : "sent: " + seen;
+      *detail = seen.empty() ? "no event was sent" : "sent: " + first_few(seen);
       return sent == (c.type == Condition::Type::event);
     }
     case Condition::Type::sound:
     case Condition::Type::no_sound: {
-      std::string seen;
+      std::vector<std::string> seen;
       bool played = false;
       for (std::size_t i = from; i < result_.happenings.size(); ++i) {
         const Happening& h = result_.happenings[i];
         if (h.kind != Happening::Kind::sound) continue;
-        seen += (seen.empty() ? "" : ", ") + h.text;
+        seen.push_back(h.text);
         const bool library_ok = c.library.empty() || h.text.ends_with(" of " + c.library);
         const bool any_id = c.type == Condition::Type::no_sound && !c.parameter;
         played = played || (library_ok && (any_id || h.id == c.id));
       }
-      *detail = seen.empty() ? "no sound was played" : "played: " + seen;
+      *detail = seen.empty() ? "no sound was played" : "played: " + first_few(seen);
       return c.type == Condition::Type::sound ? played : !played;
     }
     case Condition::Type::picture: {
