@@ -148,6 +148,12 @@ Surface new_surface(int width, int height) {
 }
 
 bool write_png(cairo_surface_t* surface, const std::filesystem::path& file, std::string* why) {
+  const std::filesystem::path folder = file.parent_path();
+  std::error_code ec;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+    if (why) *why = file.string() + ": the folder " + folder.string() + " does not exist";
+    return false;
+  }
   const cairo_status_t status = cairo_surface_write_to_png(surface, file.c_str());
   if (status == CAIRO_STATUS_SUCCESS) return true;
   if (why) *why = file.string() + ": " + cairo_status_to_string(status);

@@ -1,8 +1,9 @@
 // orvik_panel_cfg.cpp — orvik-panel-cfg: the aircraft's panel in the simulator's own panel.cfg.
 //
 //   orvik-panel-cfg [--panel FILE] [--plugins DIR] [-o panel.cfg]
-//       writes the panel configuration FILE (default resources/panel/orvik.panel) as the
-//       simulator's panel.cfg (panelcfg/sim_panel.h), to standard output without -o
+//       writes the panel configuration FILE (default: the aircraft's default panel,
+//       resources/panel/orvik.panel of the source tree) as the simulator's panel.cfg
+//       (panelcfg/sim_panel.h), to standard output without -o (its folder made if missing)
 //   orvik-panel-cfg --gauges [--plugins DIR]
 //       lists every gauge of the three libraries with its own size in pixels
 //
@@ -35,9 +36,10 @@ void usage(std::FILE* out) {
   std::fprintf(out,
                "usage: %s [--panel FILE] [--plugins DIR] [-o panel.cfg]\n"
                "       %s --gauges [--plugins DIR]\n"
-               "  --panel FILE   the panel configuration (default: resources/panel/orvik.panel)\n"
+               "  --panel FILE   the panel configuration (default: the aircraft's default panel)\n"
                "  --plugins DIR  where the gauge libraries are (default: ../plugins beside bin/)\n"
-               "  -o FILE        where the panel.cfg goes (default: standard output)\n"
+               "  -o FILE        where the panel.cfg goes, its folder made if missing (default:\n"
+               "                 standard output)\n"
                "  --gauges       list every gauge of the three libraries with its own size\n"
                "  --help         this text\n",
                PROGRAM, PROGRAM);
@@ -56,7 +58,7 @@ fs::path beside_bin(const char* name) {
 }
 
 struct Options {
-  fs::path panel = "resources/panel/orvik.panel";
+  fs::path panel = ORVIK_PANEL_FILE;
   fs::path plugins;
   fs::path output;
   bool gauges = false;

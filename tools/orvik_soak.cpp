@@ -19,7 +19,8 @@
 //
 // Every K updates (default 100 000) it prints the resident memory. The first report ends the
 // warm-up; the run fails (exit 1) when a later report shows more than PCT per cent (default 5)
-// above it. Exit 2 for a bad command line or when no gauge could be installed.
+// above it. Exit 1 also when no gauge could be installed (the message names the plugins
+// folder), 2 for a bad command line.
 #include <unistd.h>
 
 #include <bit>
@@ -294,7 +295,7 @@ int main(int argc, char** argv) {
     if (installed == 0) {
       std::fprintf(stderr, "%s: no gauge installed from '%s'\n", PROGRAM,
                    options.plugins.string().c_str());
-      return 2;
+      return 1;
     }
     std::printf("%zu gauges installed, %zu mouse rows; %llu updates\n", installed,
                 pilot.targets.size(), static_cast<unsigned long long>(options.updates));

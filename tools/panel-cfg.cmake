@@ -5,6 +5,8 @@ orvik_warnings(orvik_panel_cfg_tool)
 target_include_directories(orvik_panel_cfg_tool PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(orvik_panel_cfg_tool PRIVATE orvik_panelcfg)
 set_target_properties(orvik_panel_cfg_tool PROPERTIES OUTPUT_NAME orvik-panel-cfg)
+target_compile_definitions(orvik_panel_cfg_tool PRIVATE
+  ORVIK_PANEL_FILE="${CMAKE_SOURCE_DIR}/resources/panel/orvik.panel")
 orvik_after_plugins(orvik_panel_cfg_tool)
 
 set(panel_file ${CMAKE_SOURCE_DIR}/resources/panel/orvik.panel)
