@@ -49,6 +49,7 @@ export class Bitmaps {
     this.day = new Map();     // "library/id" -> canvas | null | undefined (loading)
     this.shaded = new Map();  // "library/id/shade" -> canvas
     this.pending = 0;
+    this.loaded = 0;  // bitmaps in so far: a picture drawn before one came is out of date
   }
 
   key(library, id) { return `${library}/${id}`; }
@@ -65,6 +66,7 @@ export class Bitmaps {
     const done = (canvas) => {
       this.day.set(key, canvas);
       this.pending -= 1;
+      this.loaded += 1;
       this.onReady();
     };
     image.decode().then(() => {
@@ -201,10 +203,12 @@ function scratchContext(w, h) {
 // Draws `gauge` ({library, elements, states, pixel_width, pixel_height}) onto ctx, whose
 // transform maps the gauge's own pixels (`scale` device pixels each). `angle(i, state)` gives
 // a needle's angle (the page may move it between two updates).
-export function drawGauge(ctx, gauge, bitmaps, night, scale, angle = (i, s) => s[3]) {
+// Elements from `from` on are drawn; `to` (default: all) ends the list early.
+export function drawGauge(ctx, gauge, bitmaps, night, scale, angle = (i, s) => s[3], from = 0,
+                          to = gauge.elements.length) {
   const { library, elements, states } = gauge;
   // Rule 2: tree order, children over their parent, later siblings over earlier ones.
-  for (let i = 0; i < elements.length; i += 1) {
+  for (let i = from; i < to; i += 1) {
     const s = states[i];
     if (!s) continue;  // Rule 8: hidden by the host (or by a failure): nothing drawn
     const [kind, , flags, offsetX, offsetY, elementX, elementY] = elements[i];

@@ -3,6 +3,7 @@
 // actions (click, held button, drag), plays the cockpit sounds and drives the test panel.
 // Every request carries this run's token.
 import { Bitmaps, KIND, drawGauge } from './draw.js';
+import { cockpitSounds } from './sound.js';
 
 {
   const token = document.querySelector('meta[name="orvik-token"]').content;
@@ -64,47 +65,7 @@ import { Bitmaps, KIND, drawGauge } from './draw.js';
     return mouseChain;
   }
 
-  // ----------------------------------------------------------------------------------------
-  // Sound: each WAVE fetched once, played through Web Audio once a gesture has allowed it
-  // ----------------------------------------------------------------------------------------
-  let audio = null;
-  const waves = new Map();  // "library/id" -> Promise<AudioBuffer | ArrayBuffer>
-  window.orvikSounds = [];  // every sound the panel asked for, in order
-
-  function unlockAudio() {
-    if (audio) return;
-    const Context = window.AudioContext || window.webkitAudioContext;
-    if (Context) audio = new Context();
-  }
-  document.addEventListener('pointerdown', unlockAudio, { capture: true });
-  document.addEventListener('keydown', unlockAudio, { capture: true });
-
-  function wave(library, id) {
-    const key = `${library}/${id}`;
-    if (!waves.has(key)) {
-      waves.set(key, fetch(`/api/sound/${encodeURIComponent(library)}/${id}.wav`,
-                           { headers: { 'X-Orvik-Token': token } })
-        .then((r) => { if (!r.ok) throw new Error(`sound ${key}: ${r.status}`); return r.arrayBuffer(); }));
-    }
-    return waves.get(key);
-  }
-
-  const decoded = new Map();  // "library/id" -> Promise<AudioBuffer>
-  function play(library, id) {
-    window.orvikSounds.push({ library, resource: id });
-    const key = `${library}/${id}`;
-    const bytes = wave(library, id);
-    if (!audio || !$('sound').checked) return;
-    if (!decoded.has(key)) {
-      decoded.set(key, bytes.then((b) => audio.decodeAudioData(b.slice(0))));
-    }
-    decoded.get(key).then((buffer) => {
-      const source = audio.createBufferSource();
-      source.buffer = buffer;
-      source.connect(audio.destination);
-      source.start();
-    }).catch((e) => showError(String(e.message || e)));
-  }
+  const play = cockpitSounds(token, () => $('sound').checked, showError);
 
   // ----------------------------------------------------------------------------------------
   // The panel windows and gauges
@@ -440,6 +401,27 @@ import { Bitmaps, KIND, drawGauge } from './draw.js';
     if (kind === KIND.MOVING || kind === KIND.SPRITE) store.get(g.library, state[0] + 1, 'day');
   }
 
+  // A gauge's leading Static pictures (its face, the bezel below its needles) drawn once into a
+  // layer of its own and kept while they, the size, the lighting and the bitmaps in are the
+  // same: a frame of a moving needle then draws the layer and the elements above it only.
+  // Returns how many elements the layer holds.
+  function leadingLayer(g, w, h) {
+    let lead = 0;
+    while (lead < g.elements.length && g.elements[lead][0] === KIND.STATIC) lead += 1;
+    if (lead === 0) return 0;
+    const key = `${w}x${h} ${night} ${store.loaded} ${JSON.stringify(g.states.slice(0, lead))}`;
+    if (g.layerKey !== key) {
+      if (!g.layer) g.layer = document.createElement('canvas');
+      g.layer.width = w;
+      g.layer.height = h;
+      const c = g.layer.getContext('2d');
+      c.setTransform(w / g.pixel_width, 0, 0, h / g.pixel_height, 0, 0);
+      drawGauge(c, g, store, night, w / g.pixel_width, undefined, 0, lead);
+      g.layerKey = key;
+    }
+    return lead;
+  }
+
   function progress(now) {
     return Math.min(1, Math.max(0, (now - updateAt) / UPDATE_MS()));
   }
@@ -471,8 +453,10 @@ import { Bitmaps, KIND, drawGauge } from './draw.js';
       const ctx = g.canvas.getContext('2d');
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.clearRect(0, 0, w, h);
+      const lead = leadingLayer(g, w, h);
+      if (lead > 0) ctx.drawImage(g.layer, 0, 0);
       ctx.setTransform(w / g.pixel_width, 0, 0, h / g.pixel_height, 0, 0);
-      drawGauge(ctx, g, store, night, w / g.pixel_width, (i, s) => currentTurn(g, i, s, now));
+      drawGauge(ctx, g, store, night, w / g.pixel_width, (i, s) => currentTurn(g, i, s, now), lead);
       g.dirty = false;
       g.drawnAt = sceneUpdate;
     }

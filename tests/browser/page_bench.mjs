@@ -3,6 +3,7 @@
 // the end (5 minutes unless --minutes says otherwise). Run by hand, not by the suite:
 //
 //   ORVIK_SERVE=build/x86_64/bin/orvik-serve node tests/browser/page_bench.mjs [--minutes 5]
+//                                                         [orvik-serve arguments]
 //
 // The needles are moved by a sweep the page itself sends (POST /api/var at every update of
 // every real variable of the panel's starting state, at 18 a second), as a simulator would.
@@ -30,7 +31,9 @@ function rendererMemoryKb(profile) {
     .reduce((sum, r) => sum + r.rss, 0);
 }
 
-const server = await startServer([]);
+// Any other arguments go to orvik-serve (--web DIR: another copy of the page).
+const serveArgs = process.argv.slice(2).filter((a, i, all) => a !== '--minutes' && all[i - 1] !== '--minutes');
+const server = await startServer(serveArgs);
 const browser = await launchBrowser({ width: 1700, height: 1100 });
 try {
   const page = browser.context.pages()[0] || await browser.context.newPage();
