@@ -79,27 +79,27 @@ std::string drawn_state(const host::Drawn& d, std::size_t* last_field) {
     *last_field = out.size();
     append_number(out, v, decimals);
   };
+  // Which picture, and where: the first three numbers of every kind but String.
+  auto picture_at = [&] {
+    number(d.bitmap, 0);
+    number(d.x, PIXELS);
+    number(d.y, PIXELS);
+  };
   switch (d.kind) {
     case ELEMENT_STATIC:
     case ELEMENT_SLIDER:
     case ELEMENT_ICON:
       if (!placeable(d.x, d.y)) return "null";
-      number(d.bitmap, 0);
-      number(d.x, PIXELS);
-      number(d.y, PIXELS);
+      picture_at();
       break;
     case ELEMENT_NEEDLE:
       if (!placeable(d.x, d.y) || !std::isfinite(d.angle_deg * M_PI / 180.0)) return "null";
-      number(d.bitmap, 0);
-      number(d.x, PIXELS);
-      number(d.y, PIXELS);
+      picture_at();
       number(turn(d.angle_deg), DEGREES);
       break;
     case ELEMENT_MOVING:
       if (!placeable(d.x, d.y)) return "null";
-      number(d.bitmap, 0);
-      number(d.x, PIXELS);
-      number(d.y, PIXELS);
+      picture_at();
       number(d.strip_x, FRACTION);
       number(d.strip_y, FRACTION);
       break;
@@ -109,9 +109,7 @@ std::string drawn_state(const host::Drawn& d, std::size_t* last_field) {
           d.texture_scale_x == 0 || d.texture_scale_y == 0) {
         return "null";
       }
-      number(d.bitmap, 0);
-      number(d.x, PIXELS);
-      number(d.y, PIXELS);
+      picture_at();
       number(d.texture_scale_x, SCALE);
       number(d.texture_scale_y, SCALE);
       number(turn(d.angle_deg), DEGREES);
