@@ -367,11 +367,13 @@ void flight_step(Aircraft& ac, const Controls& in, double dt) {
     const double brake = std::max(in.brakes, in.parking_brake ? 1.0 : 0.0);
     const double normal = std::max(0.0, w_n - lift);
     const double mu = 0.02 + 0.43 * brake;
-    double accel = (thrust - drag) / mass_kg;
+    const double push = (thrust - drag) / mass_kg;
     const double friction = mu * normal / mass_kg;
-    if (v > 0.05) accel -= friction;
-    else accel = std::max(0.0, accel - friction);  // standing: the brakes hold it
-    ac.tas_mps = std::max(0.0, v + accel * dt);
+    if (v <= 0.05 && push <= friction) {
+      ac.tas_mps = 0.0;  // standing, or stopping: the wheels hold it
+    } else {
+      ac.tas_mps = std::max(0.0, v + (push - friction) * dt);
+    }
     ac.gamma_rad = 0;
     ac.alt_m = FIELD_M;
     ac.bank_rad = 0;

@@ -228,6 +228,59 @@ TEST(Engines, AFailedEngineWithTheAutofeatherArmedFeathers) {
   }
 }
 
+// ---- On the ground --------------------------------------------------------------------------
+
+// Engines running, at rest on the runway, gear down, flaps a quarter.
+Flight on_the_runway() {
+  Flight f(sim::FIELD_ELEVATION_FT, 100, 270, 0.25, 1.0);
+  f.ac.on_ground = true;
+  f.ac.tas_mps = 0;
+  f.ac.gamma_rad = f.ac.pitch_rad = 0;
+  f.ac.alt_m = sim::FIELD_ELEVATION_FT * FT;
+  return f;
+}
+
+TEST(Ground, TheParkingBrakeHoldsAndTheRollRotatesAndLiftsOff) {
+  Flight f = on_the_runway();
+  f.in.parking_brake = true;
+  f.power(0.3);
+  f.fly(18 * 5);
+  EXPECT_EQ(f.ac.tas_mps, 0.0) << "held by the parking brake";
+  f.in.parking_brake = false;
+  f.power(1.0);
+  f.in.pitch_rate_dps = -3.0;  // the pilot pulls from the start: the nose stays down below 85 kt
+  int steps = 0;
+  while (f.ac.on_ground && steps < 18 * 60) {
+    f.fly(1);
+    ++steps;
+    if (sim::indicated_airspeed_kt(f.ac) < 80) {
+      ASSERT_EQ(f.ac.pitch_rad, 0.0) << "step " << steps;
+    }
+    if (f.ac.pitch_rad > 8.0 / 57.3) f.in.pitch_rate_dps = 0;
+  }
+  ASSERT_FALSE(f.ac.on_ground) << "lift-off";
+  EXPECT_LT(steps, 18 * 30) << "within half a minute";
+  EXPECT_LT(-f.ac.east_m, 1200) << "metres of runway used";
+  EXPECT_GT(sim::indicated_airspeed_kt(f.ac), 85);
+  f.fly(18 * 30);
+  EXPECT_GT(alt_ft(f.ac), sim::FIELD_ELEVATION_FT + 50) << "climbing away";
+  EXPECT_GT(f.ac.vs_mps, 1.0);
+}
+
+TEST(Ground, ALandingTouchesDownAndTheBrakesStopIt) {
+  Flight f(sim::FIELD_ELEVATION_FT + 40, 100, 270, 1.0, 1.0);
+  f.ac.gamma_rad = -3.0 / 57.3;
+  f.power(0.0);
+  f.fly(18 * 20);
+  ASSERT_TRUE(f.ac.on_ground);
+  EXPECT_NEAR(alt_ft(f.ac), sim::FIELD_ELEVATION_FT, 1e-9);
+  EXPECT_EQ(f.ac.vs_mps, 0.0);
+  f.in.brakes = 1.0;
+  f.fly(18 * 40);
+  EXPECT_EQ(f.ac.tas_mps, 0.0) << "stopped, and held against idle thrust";
+  EXPECT_NEAR(heading_deg(f.ac), 270, 0.01);
+}
+
 // ---- Autopilot ----------------------------------------------------------------------------
 
 TEST(Autopilot, HeadingModeTurnsToTheMarkerAndHoldsIt) {
