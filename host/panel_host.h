@@ -288,6 +288,7 @@ class SimVars {
   SimValue value(uint32_t token) const;    // the 8 bytes host_read_var writes
   bool contains(uint32_t token) const;
   bool is_integer(uint32_t token) const;
+  std::vector<uint32_t> tokens() const;    // every token held, in rising order
 
   struct Entry {
     SimValue value;

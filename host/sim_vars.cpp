@@ -1,4 +1,5 @@
 // sim_vars.cpp — the simulator's variables by token.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -57,6 +58,14 @@ bool SimVars::contains(uint32_t token) const {
 bool SimVars::is_integer(uint32_t token) const {
   const Entry* e = detail::Access::find(*this, token);
   return e != nullptr && e->integer;
+}
+
+std::vector<uint32_t> SimVars::tokens() const {
+  std::vector<uint32_t> all;
+  all.reserve(values_.size());
+  for (const auto& [token, entry] : values_) all.push_back(token);
+  std::sort(all.begin(), all.end());
+  return all;
 }
 
 }  // namespace host

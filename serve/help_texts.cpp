@@ -291,7 +291,8 @@ std::string window_button_text(std::string_view parameters,
     char key;
     const char* first;  // the verb that starts the text
     const char* later;  // the verb after a comma
-  } ACTIONS[] = {{'o', "Open", "open"}, {'c', "Close", "close"}, {'t', "Show / hide", "show / hide"}};
+  } ACTIONS[] = {
+      {'o', "Open", "open"}, {'c', "Close", "close"}, {'t', "Show / hide", "show / hide"}};
   std::string text;
   for (const auto& action : ACTIONS) {
     for (std::size_t at = keys.find(action.key); at != std::string_view::npos;

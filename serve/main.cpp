@@ -1,7 +1,7 @@
 // main.cpp — orvik-serve: the default panel, live, in a browser.
 //
 //   orvik-serve [--panel FILE] [--plugins DIR] [--web DIR] [--port N] [--bind ADDRESS]
-//               [--new-token] [--record FILE]
+//               [--new-token] [--record FILE] [--state FILE]
 //
 // Runs the configured panel (default: the aircraft's default panel) in the stand-in host at the panel's update rate and serves it on
 // 127.0.0.1 (port 8418 unless --port names another; 0 takes any free port). --bind serves on
@@ -12,6 +12,8 @@
 // --new-token makes a fresh one, and every address handed out before stops working.
 // --record writes every input of the flight to FILE as it comes (serve/recorder.h), for
 // orvik-scenario replay.
+// --state FILE keeps the simulation in FILE: loaded at start when it exists, saved at a clean
+// stop, and saved or loaded again from the page's buttons.
 //
 // Exit status: 0 after a clean stop, 1 when the panel or the server could not start (the
 // message names the library, gauge, folder or port), 2 for a bad command line.
@@ -50,20 +52,22 @@ struct Options {
   int port = DEFAULT_PORT;
   std::string bind = "127.0.0.1";
   bool new_token = false;
+  fs::path state;
   bool help = false;
 };
 
 void print_usage(std::FILE* out) {
   std::fprintf(out,
                "usage: %s [--panel FILE] [--plugins DIR] [--web DIR] [--port N] [--bind ADDRESS]\n"
-               "                   [--new-token] [--record FILE]\n"
+               "                   [--new-token] [--record FILE] [--state FILE]\n"
                "  --panel FILE      the panel configuration (default: the aircraft's default panel)\n"
                "  --plugins DIR     where the gauge libraries are (default: ../plugins beside bin/)\n"
                "  --web DIR         the page's folder (default: the one this build was made with)\n"
                "  --port N          port to serve on, 0 to 65535; 0 = any free one (default %d)\n"
                "  --bind ADDRESS    serve on this address instead of 127.0.0.1 (with a warning)\n"
-               "  --new-token       replace the kept token: addresses handed out before stop working\n"
-               "  --record FILE     write every input of the flight to FILE, for orvik-scenario replay\n",
+               "  --new-token       a fresh token: addresses handed out before stop working\n"
+               "  --record FILE     write every input of the flight to FILE, for orvik-scenario replay\n"
+               "  --state FILE      keep the simulation in FILE: loaded at start, saved at stop\n",
                PROGRAM, DEFAULT_PORT);
 }
 
@@ -81,6 +85,10 @@ bool parse(int argc, char** argv, Options& options) {
       options.help = true;
     } else if (arg == "--new-token") {
       options.new_token = true;
+    } else if (arg == "--state") {
+      const char* v = value("--state");
+      if (v == nullptr) return false;
+      options.state = v;
     } else if (arg == "--panel") {
       const char* v = value("--panel");
       if (v == nullptr) return false;
@@ -170,6 +178,15 @@ int main(int argc, char** argv) {
       recorder.emplace(options.record);
       session.set_recorder(&*recorder);
     }
+    if (!options.state.empty()) {
+      session.set_state_file(options.state);
+      if (fs::exists(options.state)) {
+        session.load_state_file();
+        note("the simulation is as saved in " + options.state.string());
+      } else {
+        note("no saved state in " + options.state.string() + " yet; it is saved there at stop");
+      }
+    }
     serve::PanelServer server(session, {.bind_address = options.bind,
                                         .port = options.port,
                                         .web_dir = options.web,
@@ -204,6 +221,15 @@ int main(int argc, char** argv) {
       session.set_recorder(nullptr);
       recorder->finish(session.update_count());
       std::printf("%s: the flight is recorded in %s\n", PROGRAM, options.record.c_str());
+    }
+    if (!options.state.empty()) {
+      try {
+        session.save_state_file();
+        note("the simulation is saved in " + options.state.string());
+      } catch (const std::exception& e) {
+        note(e.what());
+        return 1;
+      }
     }
     if (!served) {
       std::fprintf(stderr, "%s: serving on %s port %d failed\n", PROGRAM, options.bind.c_str(),

@@ -420,6 +420,7 @@ void PanelServer::dispatch(const httplib::Request& req, httplib::Response& res) 
         {"/api/failure", &PanelSession::set_failure}, {"/api/var", &PanelSession::set_var},
         {"/api/sim", &PanelSession::set_sim},     {"/api/preset", &PanelSession::apply_preset},
         {"/api/pilot", &PanelSession::pilot},     {"/api/aircraft-failure", &PanelSession::aircraft_failure},
+        {"/api/state", &PanelSession::state_request},
     };
     const auto call = POSTS.find(path);
     if (call == POSTS.end()) throw RequestError(404, "nothing is served at this path");

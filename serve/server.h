@@ -34,6 +34,7 @@
 //   POST /api/preset               {"name"}
 //   POST /api/pilot                {"pitch"?, "roll"?, "rudder"?, "brakes"?, "power"?} (serve/flight.h)
 //   POST /api/aircraft-failure     {"name", "failed"}
+//   POST /api/state                {"action": save|load}: the --state file
 #pragma once
 
 #include <atomic>

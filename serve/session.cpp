@@ -441,6 +441,8 @@ json PanelSession::describe() {
           {"failures", failures},
           {"aircraft_failures", aircraft_failures()},
           {"sim", sim_state_locked()},
+          {"state_file",
+           state_file_.empty() ? json(nullptr) : json(state_file_.filename().string())},
           {"repeat", {{"delay_updates", REPEAT_DELAY_UPDATES},
                       {"period_updates", REPEAT_PERIOD_UPDATES},
                       {"lease_s", HOLD_LEASE_S}}}};

@@ -118,6 +118,24 @@ class PanelSession {
   nlohmann::json aircraft_failure(const nlohmann::json& request);
   nlohmann::json log();                                       // the log of the last seconds
 
+  // The simulation as a state file keeps it (serve/session_state.cpp): every simulator
+  // variable, which windows are shown, the active failures, pause, speed and the night switch.
+  // What the gauge libraries keep inside themselves (switch positions of their own, the manual
+  // autopilot, the fuel-used total) and the simulator model's motion in progress are not
+  // reachable from the host and are not kept.
+  nlohmann::json saved_state();
+  // Puts the panel in a saved state. Every field is checked before any takes effect; a bad one
+  // throws RequestError 422 naming it ("variables[3].value: …").
+  void restore_state(const nlohmann::json& state);
+  // The file of --state, which the page's save and load buttons write and read.
+  void set_state_file(std::filesystem::path file);
+  const std::filesystem::path& state_file() const { return state_file_; }
+  // Saves to or loads from the state file: {"action": "save" | "load"}. 409 when there is no
+  // state file, or no saved state to load; 422 for a state file that cannot be used.
+  nlohmann::json state_request(const nlohmann::json& request);
+  void save_state_file();  // throws std::runtime_error naming the file
+  void load_state_file();  // throws std::runtime_error naming the file and the field
+
   // The bytes of WAVE resource `id` of a loaded library; throws RequestError 404.
   std::string wave(const std::string& library, uint32_t id);
 
@@ -201,6 +219,14 @@ class PanelSession {
   uint64_t log_seq_ = 0;
   std::deque<LogEntry> log_;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  std::filesystem::path state_file_;  // --state FILE; empty: none
+  nlohmann::json saved_state_locked();
+  void restore_state_locked(const nlohmann::json& state);
 };
+
+// A state file: written whole through a temporary file renamed into place; read back as JSON.
+// Both throw std::runtime_error naming the file (and for a malformed one the line and column).
+void write_state_file(const std::filesystem::path& file, const nlohmann::json& state);
+nlohmann::json read_state_file(const std::filesystem::path& file);
 
 }  // namespace serve

@@ -238,6 +238,18 @@ import { cockpitSounds } from './sound.js';
       b.addEventListener('click', () => post('/api/preset', { name: p.name }).catch(() => {}));
       presets.appendChild(b);
     }
+    // The flight kept in the --state file: saved and loaded by the server.
+    const stateFile = described.state_file;
+    for (const [id, action] of [['state-save', 'save'], ['state-load', 'load']]) {
+      const b = $(id);
+      b.disabled = !stateFile;
+      b.title = stateFile ? `${action === 'save' ? 'Save the flight to' : 'Load the flight from'} ${stateFile}`
+                          : 'Start orvik-serve with --state FILE to keep the flight in a file';
+      b.onclick = () => post('/api/state', { action })
+        .then((r) => { $('state-note').textContent = `${action === 'save' ? 'saved to' : 'loaded from'} ${r.file}`; })
+        .catch(() => {});
+    }
+    $('state-note').textContent = stateFile ? '' : 'no --state file';
     zoom();
     const failures = $('failures');
     failures.textContent = '';
@@ -305,6 +317,7 @@ import { cockpitSounds } from './sound.js';
       case 'variable': return `variable ${e.token} = ${e.value}`;
       case 'preset': return `state: ${e.title}`;
       case 'aircraft failure': return `${e.name.replace('_', ' ')} ${e.failed ? 'fails' : 'restored'}`;
+      case 'state': return `flight ${e.action} (${e.file})`;
       default: return JSON.stringify(e);
     }
   }

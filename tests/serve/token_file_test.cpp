@@ -27,7 +27,8 @@ class TokenFileTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   std::string kept(bool fresh = false) {
-    return serve::kept_token(file, fresh, [this](const std::string& line) { notes.push_back(line); });
+    return serve::kept_token(file, fresh,
+                             [this](const std::string& line) { notes.push_back(line); });
   }
   static unsigned mode_of(const fs::path& path) {
     struct stat info {};
