@@ -121,6 +121,7 @@ json area_json(const MouseArea& a, const std::string& tooltip) {
           {"h", a.h},
           {"cursor", a.cursor},
           {"help", a.help_id},
+          {"parent", a.parent_row},
           {"tooltip", tooltip},
           {"flags", a.flags},
           {"repeat", (a.flags & MOUSE_REPEAT) != 0},
@@ -433,7 +434,8 @@ json PanelSession::describe() {
   for (const auto& module : host_.modules()) {
     libraries[module->name()] = library_version_locked(module->name());
   }
-  return {{"screen", {{"width", panel_->screen_width()}, {"height", panel_->screen_height()}}},
+  return {{"panel", panel_->config().file.filename().string()},
+          {"screen", {{"width", panel_->screen_width()}, {"height", panel_->screen_height()}}},
           {"libraries", libraries},
           {"windows", windows},
           {"gauges", gauges},

@@ -12,6 +12,8 @@ import { cockpitSounds } from './sound.js';
   const CAPTION_PX = 20;       // a window's caption bar above its top edge
   const HOLD_CONFIRM_MS = 400; // a held button is confirmed this often while the pointer is down
   const LOG_SPAN_S = 20;
+  const RECONNECTED_SHOWN_MS = 5000;  // "reconnected" stays in the status this long
+  let reconnectedAt = 0;
 
   const gauges = new Map();   // id -> { info, el, canvas, states, dirty, version, turns }
   const windows = new Map();  // number -> { info, el, menu }
@@ -80,10 +82,12 @@ import { cockpitSounds } from './sound.js';
     return { x, y };
   }
 
-  function clampToGauge(g, p) {  // a press lands on the gauge; a drag may leave it
+  // A press lands on its row's own box (a small row's touch target may reach past it); a drag
+  // may leave it.
+  function clampToArea(area, p) {
     return {
-      x: Math.min(Math.max(p.x, 0), g.info.pixel_width - 1),
-      y: Math.min(Math.max(p.y, 0), g.info.pixel_height - 1),
+      x: Math.min(Math.max(p.x, area.x), area.x + Math.max(area.w, 1) - 1),
+      y: Math.min(Math.max(p.y, area.y), area.y + Math.max(area.h, 1) - 1),
     };
   }
 
@@ -96,7 +100,7 @@ import { cockpitSounds } from './sound.js';
       el.setPointerCapture(event.pointerId);
       down = true;
       el.classList.add('active');
-      const p = clampToGauge(g, gaugePoint(g, event));
+      const p = clampToArea(area, gaugePoint(g, event));
       sendMouse({ gauge: g.info.id, action: 'press', x: p.x, y: p.y });
       if (area.repeat) {
         holding = setInterval(() => sendMouse({ gauge: g.info.id, action: 'hold' }), HOLD_CONFIRM_MS);
@@ -169,29 +173,17 @@ import { cockpitSounds } from './sound.js';
     w.menu.setAttribute('aria-pressed', String(shown));
   }
 
-  // The whole panel scaled to the page ("fit"), or at its configured size.
-  let screenSize = { width: 0, height: 0 };
-  function zoom() {
-    const panel = $('panel');
-    const fit = $('zoom').value === 'fit';
-    panel.classList.toggle('fit', fit);
-    const k = fit && screenSize.width > 0
-      ? Math.min(1, panel.clientWidth / screenSize.width, panel.clientHeight / screenSize.height)
-      : 1;
-    Object.assign($('screen').style, {
-      width: `${screenSize.width}px`, height: `${screenSize.height}px`, transform: `scale(${k})`,
-    });
-  }
-  $('zoom').addEventListener('change', zoom);
-  window.addEventListener('resize', zoom);
+  // Where the windows sit and how large they are drawn is layout.js's; when its scale changes
+  // every gauge is drawn again at the new size, sharp at the device's pixel ratio.
+  window.orvikShowWindow = (number, shown) =>
+    post('/api/window', { window: number, shown }).catch(() => {});
+  document.addEventListener('orvik:view', () => {
+    for (const g of gauges.values()) g.dirty = true;
+  });
 
   function build(described) {
     const panel = $('screen');
     panel.textContent = '';
-    screenSize = {
-      width: described.screen.width + 16,
-      height: described.screen.height + CAPTION_PX + 16,
-    };
     $('windows-menu').textContent = '';
     for (const info of described.windows) {
       const el = document.createElement('section');
@@ -250,7 +242,6 @@ import { cockpitSounds } from './sound.js';
         .catch(() => {});
     }
     $('state-note').textContent = stateFile ? '' : 'no --state file';
-    zoom();
     const failures = $('failures');
     failures.textContent = '';
     if (described.failures.length === 0) failures.textContent = 'No failure bindings on this panel.';
@@ -269,6 +260,9 @@ import { cockpitSounds } from './sound.js';
       failures.appendChild(b);
     }
     showSim(described.sim);
+    // The layout, keyboard and legend modules take the panel from here.
+    window.orvikDescribed = described;
+    document.dispatchEvent(new CustomEvent('orvik:panel', { detail: described }));
   }
 
   // ----------------------------------------------------------------------------------------
@@ -401,7 +395,8 @@ import { cockpitSounds } from './sound.js';
     sceneUpdate = message.u;
     updateAt = now;
     $('update').textContent = `update ${sceneUpdate}`;
-    $('status').textContent = sim.paused ? `paused · update ${sceneUpdate}` : `live · update ${sceneUpdate}`;
+    const again = Date.now() - reconnectedAt < RECONNECTED_SHOWN_MS ? 'reconnected · ' : '';
+    $('status').textContent = `${again}${sim.paused ? 'paused' : 'live'} · update ${sceneUpdate}`;
     $('status').classList.remove('lost');
   }
 
@@ -517,12 +512,26 @@ import { cockpitSounds } from './sound.js';
     if (changes.log) addLog(changes.log);
   }
 
+  // The stream reconnects by itself while the server is away; one the server closed for good
+  // (it answered while restarting) is opened again every RETRY_MS. The token outlives a
+  // restart, so the same page carries on, and says so for a few seconds.
+  const RETRY_MS = 1500;
+  let lost = false;
   function listen() {
     const stream = new EventSource(`/api/stream?token=${encodeURIComponent(token)}`);
+    stream.onopen = () => {
+      if (!lost) return;
+      lost = false;
+      reconnectedAt = Date.now();
+      $('status').classList.remove('lost');
+      $('status').dataset.reconnects = String(Number($('status').dataset.reconnects || 0) + 1);
+    };
     stream.onmessage = (message) => onChanges(JSON.parse(message.data));
     stream.onerror = () => {
-      $('status').textContent = 'connection lost, retrying…';
+      lost = true;
+      $('status').textContent = 'connection lost, reconnecting…';
       $('status').classList.add('lost');
+      if (stream.readyState === EventSource.CLOSED) setTimeout(listen, RETRY_MS);
     };
   }
 
@@ -542,7 +551,6 @@ import { cockpitSounds } from './sound.js';
     const side = $('side');
     side.hidden = !side.hidden;
     $('side-toggle').setAttribute('aria-expanded', String(!side.hidden));
-    zoom();
   });
 
   function showVar(v) {

@@ -70,7 +70,8 @@ export function stopServer(server) {
 }
 
 // Chromium with a profile of its own; close() ends it and removes the profile.
-export async function launchBrowser(viewport) {
+// `device` may add Playwright's device settings: hasTouch, isMobile, deviceScaleFactor.
+export async function launchBrowser(viewport, device = {}) {
   mkdirSync(SCREENSHOTS, { recursive: true });
   const profile = mkdtempSync(path.join(os.tmpdir(), 'orvik-chromium-'));
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -81,6 +82,7 @@ export async function launchBrowser(viewport) {
     headless: true,
     args,
     viewport,
+    ...device,
     timeout: 60000,
   });
   return {

@@ -25,6 +25,9 @@ before(async () => {
   page.setDefaultTimeout(STEP_MS);
   page.on('request', (r) => { if (r.url().includes('/api/sound/')) soundRequests.push(r.url()); });
   await page.goto(server.url);
+  // The tester's panel (log, variables, failures) opens from its button; it starts closed.
+  assert.equal(await page.isHidden('#side'), true, 'the test panel is closed at start');
+  await page.click('#side-toggle');
   // Every gauge has its first picture.
   await page.waitForFunction(() => {
     const gauges = [...document.querySelectorAll('.gauge')];

@@ -28,6 +28,9 @@ before(async () => {
   page = browser.context.pages()[0] || await browser.context.newPage();
   page.setDefaultTimeout(STEP_MS);
   await page.goto(server.url);
+  // The tester's panel (log, variables, failures) opens from its button; it starts closed.
+  assert.equal(await page.isHidden('#side'), true, 'the test panel is closed at start');
+  await page.click('#side-toggle');
   await page.waitForFunction(() => {
     const gauges = [...document.querySelectorAll('.gauge')];
     return gauges.length === 4 && gauges.every((g) => Number(g.dataset.version) > 0);

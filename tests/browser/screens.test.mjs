@@ -1,0 +1,181 @@
+// screens.test.mjs — the default panel as a pilot meets it on a phone, a tablet with touch, a
+// desktop and a 4K screen; a power lever dragged by a finger; a switch and a knob worked from
+// the keyboard; and orvik-serve restarted under the open page.
+//
+// The rule of a usable scale: the windows the page lays out fill the panel area along the side
+// that limits them (up to 4K and beyond, not only down), and on a phone one window fills the
+// width under a header of one line. Run by ctest with ORVIK_SERVE, ORVIK_DEFAULT_PLUGINS and
+// ORVIK_SCREENSHOTS; every wait is for a condition in the page.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+
+import { HOOK_MS, SCREENSHOTS, STEP_MS, env, launchBrowser, startServer, stopServer } from './harness.mjs';
+
+const SIZES = [
+  { name: 'phone', viewport: { width: 360, height: 640 },
+    device: { hasTouch: true, isMobile: true, deviceScaleFactor: 2 } },
+  { name: 'tablet', viewport: { width: 1024, height: 768 },
+    device: { hasTouch: true, deviceScaleFactor: 2 } },
+  { name: 'desktop', viewport: { width: 1440, height: 900 }, device: {} },
+  { name: '4k', viewport: { width: 3840, height: 2160 }, device: {} },
+];
+const POWER_LEVER_1 = 558, PARKING_BRAKE = 323, BARO_HPA = 75;
+
+let server;
+const args = () => ['--plugins', env('ORVIK_DEFAULT_PLUGINS')];
+
+before(async () => { server = await startServer(args()); }, { timeout: HOOK_MS });
+after(async () => { await stopServer(server); }, { timeout: HOOK_MS });
+
+async function open(size) {
+  const browser = await launchBrowser(size.viewport, size.device);
+  const page = browser.context.pages()[0] || await browser.context.newPage();
+  page.setDefaultTimeout(STEP_MS);
+  await page.goto(server.url);
+  await page.waitForFunction(() => {
+    const gauges = [...document.querySelectorAll('.gauge')];
+    return gauges.length > 0 && gauges.every((g) => Number(g.dataset.version) > 0) && window.orvikView;
+  });
+  return { browser, page };
+}
+
+const variable = (page, token) => page.evaluate(async (t) => {
+  const key = document.querySelector('meta[name="orvik-token"]').content;
+  const r = await fetch(`/api/var/${t}`, { headers: { 'X-Orvik-Token': key } });
+  return (await r.json()).value;
+}, token);
+
+// The laid-out windows' box against the panel area, and the header's height.
+const layout = (page) => page.evaluate(() => {
+  const panel = document.getElementById('panel').getBoundingClientRect();
+  const shown = [...document.querySelectorAll('#screen > .window')]
+    .filter((w) => getComputedStyle(w).display !== 'none');
+  const boxes = shown.map((w) => w.getBoundingClientRect());
+  const left = Math.min(...boxes.map((b) => b.left)), right = Math.max(...boxes.map((b) => b.right));
+  const top = Math.min(...boxes.map((b) => b.top)), bottom = Math.max(...boxes.map((b) => b.bottom));
+  const gear = document.querySelector('.gauge[data-name="Landing_Gear"] .area.child').getBoundingClientRect();
+  return {
+    windows: shown.length, scale: window.orvikView.scale,
+    fillW: (right - left) / panel.width, fillH: (bottom - top) / panel.height,
+    header: document.getElementById('bar').getBoundingClientRect().height,
+    gear: Math.min(gear.width, gear.height),
+  };
+});
+
+for (const size of SIZES) {
+  test(`on a ${size.name} screen the panel is shown at a usable scale`, { timeout: 90000 }, async () => {
+    const { browser, page } = await open(size);
+    try {
+      const l = await layout(page);
+      await page.screenshot({ path: path.join(SCREENSHOTS, `screen-${size.name}.png`) });
+      assert.ok(l.header < 48, `the header stays on one line (${l.header} px)`);
+      if (size.name === 'phone') {
+        assert.equal(l.windows, 1, 'one window at a time on a phone');
+        assert.ok(Math.abs(l.fillW - 1) < 0.02, `the window fills the width (${l.fillW})`);
+        assert.ok(await page.isVisible('#window-picker'), 'a window picker instead of the buttons');
+        assert.ok(await page.isHidden('#windows-menu'));
+      } else {
+        const fill = Math.max(l.fillW, l.fillH);
+        assert.ok(fill > 0.97 && fill < 1.01, `the windows fill the panel area (${fill})`);
+      }
+      if (size.name === '4k') assert.ok(l.scale > 1, `fit enlarges on a large screen (${l.scale})`);
+      if (size.name === 'tablet') assert.ok(l.gear >= 20, `the gear lever is a target a finger can hit (${l.gear} px)`);
+      assert.ok(await page.isHidden('#side'), 'the test panel is closed at start');
+    } finally {
+      await browser.close();
+    }
+  });
+}
+
+test('a finger drags power lever 1 through its slot', { timeout: 90000 }, async () => {
+  const { browser, page } = await open(SIZES[1]);
+  try {
+    const lever = page.locator('.gauge[data-name="Throttle_Quadrant"] [aria-label="Power lever 1"]');
+    const box = await lever.boundingBox();
+    const x = box.x + box.width / 2;
+    const cdp = await browser.context.newCDPSession(page);
+    const touch = (type, y) => cdp.send('Input.dispatchTouchEvent', {
+      type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1 }],
+    });
+    await touch('touchStart', box.y + box.height * 0.9);
+    for (let i = 1; i <= 8; i += 1) await touch('touchMove', box.y + box.height * (0.9 - 0.1 * i));
+    await touch('touchEnd');
+    const aft = await variable(page, POWER_LEVER_1);
+    await touch('touchStart', box.y + box.height * 0.1);
+    for (let i = 1; i <= 8; i += 1) await touch('touchMove', box.y + box.height * (0.1 + 0.1 * i));
+    await touch('touchEnd');
+    await page.waitForFunction(async ({ t, from }) => {
+      const key = document.querySelector('meta[name="orvik-token"]').content;
+      const r = await fetch(`/api/var/${t}`, { headers: { 'X-Orvik-Token': key } });
+      return Math.abs((await r.json()).value - from) > 0.3;
+    }, { t: POWER_LEVER_1, from: aft });
+  } finally {
+    await browser.close();
+  }
+});
+
+test('the keyboard works a switch and a knob, in reading order, with a visible focus', { timeout: 90000 }, async () => {
+  const { browser, page } = await open(SIZES[2]);
+  try {
+    const brake = await variable(page, PARKING_BRAKE);
+    await page.focus('[aria-label="Parking brake"]');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(async ({ t, from }) => {
+      const key = document.querySelector('meta[name="orvik-token"]').content;
+      const r = await fetch(`/api/var/${t}`, { headers: { 'X-Orvik-Token': key } });
+      return (await r.json()).value !== from;
+    }, { t: PARKING_BRAKE, from: brake });
+
+    await page.focus('[aria-label="Altimeter setting: down"]');
+    await page.keyboard.press('Tab');
+    const focused = await page.evaluate(() => ({
+      name: document.activeElement.getAttribute('aria-label'),
+      ring: getComputedStyle(document.activeElement).outlineStyle,
+    }));
+    assert.equal(focused.name, 'Altimeter setting: up', 'Tab goes on to the next control');
+    assert.equal(focused.ring, 'solid', 'the focused control shows a ring');
+    const hpa = await variable(page, BARO_HPA);
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowUp');
+    await page.waitForFunction(async ({ t, want }) => {
+      const key = document.querySelector('meta[name="orvik-token"]').content;
+      const r = await fetch(`/api/var/${t}`, { headers: { 'X-Orvik-Token': key } });
+      return Math.abs((await r.json()).value - want) < 0.01;
+    }, { t: BARO_HPA, want: hpa + 2 });
+    await page.keyboard.press('ArrowDown');  // the knob's other half, from the same focus
+    await page.waitForFunction(async ({ t, want }) => {
+      const key = document.querySelector('meta[name="orvik-token"]').content;
+      const r = await fetch(`/api/var/${t}`, { headers: { 'X-Orvik-Token': key } });
+      return Math.abs((await r.json()).value - want) < 0.01;
+    }, { t: BARO_HPA, want: hpa + 1 });
+  } finally {
+    await browser.close();
+  }
+});
+
+test('a page left open while orvik-serve restarts reconnects by itself', { timeout: 120000 }, async () => {
+  const { browser, page } = await open(SIZES[2]);
+  try {
+    const port = new URL(server.url).port;
+    await stopServer(server);
+    await page.waitForFunction(() => document.getElementById('status').classList.contains('lost'));
+    server = await startServer([...args(), '--port', port]);
+    assert.equal(server.url, page.url(), 'the same address, token and all');
+    await page.waitForFunction(() =>
+      Number(document.getElementById('status').dataset.reconnects) >= 1 &&
+      document.getElementById('status').textContent.includes('reconnected'), null, { timeout: 10000 });
+    await page.screenshot({ path: path.join(SCREENSHOTS, 'screen-reconnected.png') });
+    // The page's token is still good: a control works.
+    const brake = await variable(page, PARKING_BRAKE);
+    await page.focus('[aria-label="Parking brake"]');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(async ({ t, from }) => {
+      const key = document.querySelector('meta[name="orvik-token"]').content;
+      const r = await fetch(`/api/var/${t}`, { headers: { 'X-Orvik-Token': key } });
+      return (await r.json()).value !== from;
+    }, { t: PARKING_BRAKE, from: brake });
+  } finally {
+    await browser.close();
+  }
+});
