@@ -35,7 +35,9 @@ async function open(size) {
   await page.goto(server.url);
   await page.waitForFunction(() => {
     const gauges = [...document.querySelectorAll('.gauge')];
-    return gauges.length > 0 && gauges.every((g) => Number(g.dataset.version) > 0) && window.orvikView;
+    const drawing = window.orvikPanel;  // every bitmap in, so the screenshots show the panel
+    return gauges.length > 0 && gauges.every((g) => Number(g.dataset.version) > 0) &&
+      window.orvikView && (!drawing || !drawing.bitmapsPending || drawing.bitmapsPending() === 0);
   });
   return { browser, page };
 }
