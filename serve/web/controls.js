@@ -98,14 +98,17 @@ function stepRow(info, area, up) {
 function onKey(event, info, area) {
   const up = UP_KEYS.includes(event.key);
   const down = DOWN_KEYS.includes(event.key);
+  // A key a focused control takes is the control's alone: it does not fly the aircraft too.
   if (event.key === 'Enter' || event.key === ' ') {
     event.preventDefault();
+    event.stopPropagation();
     flash(areaEl(info.id, area.row));
     click(info.id, area);
     return;
   }
   if (!up && !down) return;
   event.preventDefault();
+  event.stopPropagation();
   if (area.drag) {
     // A lever moves by a step of its travel from where the keyboard or the pointer left it;
     // up the screen is forward.
