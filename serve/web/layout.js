@@ -9,8 +9,8 @@
 //
 // The page builds the windows (.window, with a .caption) inside #screen and then sends
 // 'orvik:panel' with the panel's description; this module only places and scales them. The
-// scale in effect is published as window.orvikView.scale and an 'orvik:view' event, so that
-// whatever draws the gauges can draw them at scale × devicePixelRatio and stay sharp.
+// scale in effect is published as window.orvikView.scale and an 'orvik:view' event, on which
+// the page draws every gauge again at its new size × devicePixelRatio, so it stays sharp.
 
 const NARROW_PX = 720;          // narrower than this: one window at a time
 const MARGIN_PX = 8;            // around the windows, in panel pixels
