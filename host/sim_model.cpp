@@ -544,6 +544,10 @@ void SimModel::adopt() {
       e.ng_pct = vars.get(t.ng);
       e.running = e.ng_pct >= 45.0;  // given at or above idle: it runs
       e.damaged = false;
+      // An engine given at a speed has the oil and hydraulic pressures of that speed at once,
+      // not the climb of a start, so a panel that starts with its engines running shows them.
+      e.oil_psi = sim::settled_oil_psi(e.ng_pct);
+      e.hyd_psi = sim::settled_hyd_psi(e.ng_pct);
     }
     if (changed(t.prop_speed)) e.prop_frac = vars.get(t.prop_speed);
     if (changed(t.t5)) e.t5_c = celsius(vars.get(t.t5));

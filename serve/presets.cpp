@@ -38,6 +38,8 @@ constexpr uint32_t OTHER_MODES[] = {105, 113, 115, 110, 104, 124, 119};
 
 constexpr double STANDARD_HPA = 1013.25;
 constexpr double GEAR_DOWN = 16383;
+constexpr uint32_t LANDING_LIGHTS = 14, TAXI_LIGHTS = 369, PANEL_LIGHTS = 10;
+constexpr uint32_t RUNNING_LIGHTS[] = {619, 11, 368};  // navigation, strobe, beacon
 constexpr double FPM_TO_MPS_X256 = 0.3048 / 60.0 * 256.0;
 
 struct Engines {
@@ -83,6 +85,13 @@ std::vector<PresetVar> state(const Flight& f, const Engines& e, const Modes& m) 
       {APP, m.app ? 1.0 : 0.0},
       {GS, m.app ? 1.0 : 0.0},
   };
+  // Lights: all off cold and dark; with the engines running the beacon, navigation and strobe
+  // lights, the taxi lights on the ground and the landing lights in flight below 10 000 ft.
+  const bool airborne = f.altitude_ft > sim::FIELD_ELEVATION_FT + 50;
+  v.push_back({LANDING_LIGHTS, e.running && airborne && f.altitude_ft < 10000 ? 1.0 : 0.0});
+  v.push_back({TAXI_LIGHTS, e.running && !airborne ? 1.0 : 0.0});
+  for (uint32_t light : RUNNING_LIGHTS) v.push_back({light, e.running ? 1.0 : 0.0});
+  v.push_back({PANEL_LIGHTS, 0});
   for (uint32_t leg : GEAR_LEGS) v.push_back({leg, f.gear_down ? GEAR_DOWN : 0});
   for (uint32_t mode : OTHER_MODES) v.push_back({mode, 0});
   for (int i = 0; i < 2; ++i) {

@@ -112,11 +112,18 @@ void engine_step(Engine& e, const EngineControls& c, bool fuel_available, bool b
   else if (cranking) t5_target = oat_c + 20.0;
   e.t5_c = lag(e.t5_c, t5_target, e.running ? 1.5 : 8.0, dt);
   e.oil_temp_c = lag(e.oil_temp_c, e.running ? 70.0 + e.shp / 40.0 : oat_c, e.running ? 120.0 : 900.0, dt);
-  e.oil_psi = lag(e.oil_psi, e.ng_pct > 5.0 ? 20.0 + 80.0 * e.ng_pct / 100.0 : 0.0, 1.0, dt);
+  e.oil_psi = lag(e.oil_psi, settled_oil_psi(e.ng_pct), 1.0, dt);
   e.fuel_flow_pph = e.running ? 70.0 + 0.45 * e.shp : 0.0;
-  e.hyd_psi = lag(e.hyd_psi, e.ng_pct > NG_SELF_SUSTAINING ? 3000.0 : 0.0, 1.0, dt);
+  e.hyd_psi = lag(e.hyd_psi, settled_hyd_psi(e.ng_pct), 1.0, dt);
   e.generator_online = c.generator && e.running && !c.starter && e.ng_pct >= NG_GENERATOR;
 }
+
+}  // namespace
+
+double settled_oil_psi(double ng_pct) { return ng_pct > 5.0 ? 20.0 + 80.0 * ng_pct / 100.0 : 0.0; }
+double settled_hyd_psi(double ng_pct) { return ng_pct > NG_SELF_SUSTAINING ? 3000.0 : 0.0; }
+
+namespace {
 
 // Torque in the torque variable's unit: 1 = 1 628 lb·ft. A windmilling propeller drives the
 // engine: a little negative torque.

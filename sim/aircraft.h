@@ -159,6 +159,9 @@ void trim_level_flight(Aircraft& ac, Controls& controls, double alt_ft, double i
 void step(Aircraft& ac, const Controls& in, double dt_s);
 
 double weight_lb(const Aircraft& ac);
+// The oil and hydraulic pressures an engine settles at, at this gas-generator speed.
+double settled_oil_psi(double ng_pct);
+double settled_hyd_psi(double ng_pct);
 // Torque in the torque dial's unit (1 = 1 628 lb·ft); a windmilling propeller's is negative.
 double engine_torque(const Engine& e);
 double indicated_airspeed_kt(const Aircraft& ac);

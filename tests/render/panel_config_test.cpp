@@ -172,6 +172,13 @@ TEST(DefaultPanel, FirstSecondShowsTheDmeKnobAndAFreshFuelCounter) {
   EXPECT_EQ(drums, 7);
   EXPECT_GT(reading, 0.05);
   EXPECT_LT(reading, 0.5);
+
+  // Both engines start running at 73 % Ng: their oil pressure is that speed's (about 78 psi)
+  // from the first second, not the climb of a start from 0.
+  for (uint32_t oil_press_psf : {562u, 572u}) {
+    SCOPED_TRACE(oil_press_psf);
+    EXPECT_NEAR(host.vars().get(oil_press_psf) / 144.0, 20.0 + 0.8 * 73.0, 2.0);
+  }
 }
 
 // The default panel installs, starts in its state, and its main-panel buttons open the windows

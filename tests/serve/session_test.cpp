@@ -370,8 +370,12 @@ TEST_F(SessionTest, SimulationPausesStepsAndTakesSpeedsFromAQuarterToFour) {
 TEST_F(SessionTest, PresetsVariablesAndFailuresChangeTheSimulator) {
   session->apply_preset({{"name", "cruise"}});
   EXPECT_EQ(session->get_var(74)["value"], 17000.0);
+  session->apply_preset({{"name", "approach"}});
+  EXPECT_EQ(session->get_var(14)["value"], 1.0) << "landing lights on for the approach";
   session->apply_preset({{"name", "cold_and_dark"}});
   EXPECT_EQ(session->get_var(755)["value"], 0.0);
+  for (uint32_t light : {14u, 369u, 619u, 11u, 368u})
+    EXPECT_EQ(session->get_var(light)["value"], 0.0) << "light " << light << " off cold and dark";
   EXPECT_EQ(session->get_var(279)["integer"], true);
 
   session->set_var({{"token", 75}, {"value", 1020.5}});
