@@ -303,7 +303,8 @@ import { cockpitSounds } from './sound.js';
 
   function describeEntry(e) {
     switch (e.kind) {
-      case 'event': return `event ${hex(e.id)} (${e.parameter})${e.effect ? ` ${e.effect}` : ''}`;
+      // A parameter is a signed 32-bit word (a trim step down is −1), whatever sign it came as.
+      case 'event': return `event ${hex(e.id)} (${e.parameter | 0})${e.effect ? ` ${e.effect}` : ''}`;
       case 'window': return `window ${e.action} ${e.window}`;
       case 'sound': return `sound ${e.library} ${e.resource}`;
       case 'mouse': return `${e.action} ${e.gauge}${e.row >= 0 ? ` row ${e.row}` : ''}${e.hit === false ? ' (nothing there)' : ''}`;
