@@ -551,7 +551,10 @@ void Flight::run_step(std::size_t index) {
       for (const SetVar& v : s.sets) set_var(v.var.token, v.value, v.integer);
       break;
     case Step::Action::fail:
-      host_.set_failure(s.failure_key, s.failure_active);
+      if (s.aircraft_failure.empty())
+        host_.set_failure(s.failure_key, s.failure_active);
+      else
+        sim_.set_failure(s.aircraft_failure, s.failure_active);
       break;
     case Step::Action::show:
       host_.set_window_shown(s.window, s.shown);

@@ -25,6 +25,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/sim_model.h"
+
 namespace scenario {
 
 // Objects keep the order they were written in: variables are set in that order.
@@ -700,6 +702,27 @@ struct Reader {
         if (s.sets.empty()) return std::nullopt;
         break;
       case Step::Action::fail: {
+        if (body.is_object() && body.contains("aircraft")) {
+          only(body, f, {"aircraft", "active"});
+          auto name = text(body["aircraft"], join(f, "aircraft"));
+          auto active = body.contains("active") ? boolean(body["active"], join(f, "active"))
+                                                : std::optional<bool>{};
+          if (!body.contains("active")) error(f, "must be {\"aircraft\": NAME, \"active\": true or false}");
+          if (!name || !active) return std::nullopt;
+          std::string known;
+          bool found = false;
+          for (const char* n : host::SimModel::failure_names()) {
+            known += std::string(known.empty() ? "" : ", ") + n;
+            found = found || *name == n;
+          }
+          if (!found) {
+            error(join(f, "aircraft"), "no aircraft failure \"" + *name + "\" (there are " + known + ")");
+            return std::nullopt;
+          }
+          s.aircraft_failure = *name;
+          s.failure_active = *active;
+          break;
+        }
         auto kf = id_and_flag(body, f, "key", "active", 1);
         if (!kf) return std::nullopt;
         s.failure_key = kf->first;
@@ -969,7 +992,9 @@ std::string describe(const Step& s) {
       for (const SetVar& v : s.sets) out += " " + v.var.name + "=" + number_text(v.value);
       break;
     case Step::Action::fail:
-      out = "failure " + std::to_string(s.failure_key) + (s.failure_active ? " on" : " off");
+      out = (s.aircraft_failure.empty() ? "failure " + std::to_string(s.failure_key)
+                                        : "aircraft failure " + s.aircraft_failure) +
+            (s.failure_active ? " on" : " off");
       break;
     case Step::Action::show:
       out = "window " + std::to_string(s.window) + (s.shown ? " shown" : " hidden");

@@ -27,7 +27,10 @@
 //   mouse   {target, "x", "y", "action"}  one mouse action at a point, as the page sends it
 //                                       (press, drag, release)
 //   set     {"token or name": value, …} simulator variables ("int N" for an integer variable)
-//   fail    {"key": K, "active": B}     a failure key on or off
+//   fail    {"key": K, "active": B}     a failure key on or off (the instruments bound to it)
+//           {"aircraft": NAME, "active": B}   a failure of the aircraft itself, by its name in
+//                                       the simulator ("engine_1", "engine_2": the engine flames
+//                                       out and stays out), as the live page's side panel sets it
 //   show    {"window": N, "shown": B}   a panel window shown or hidden by the tester, not by a
 //                                       button (as the live page's side panel does)
 //   preset  "name"                      one of the live panel's aircraft states
@@ -134,7 +137,8 @@ struct Step {
   std::string mouse_action;           // mouse: press, drag, release
   int32_t x = 0, y = 0;               // mouse
   std::vector<SetVar> sets;           // set
-  uint32_t failure_key = 0;           // fail
+  uint32_t failure_key = 0;           // fail: a failure key, or 0 with
+  std::string aircraft_failure;       //   the aircraft's failure by name
   bool failure_active = false;
   uint32_t window = 0;                // show
   bool shown = false;

@@ -73,6 +73,9 @@ const BadFile BAD_FILES[] = {
      "f.json:3: steps[0].expect[1]: min is above max"},
     {"integer_value_malformed", "{\"start\": {\"variables\": {\n\"5\": \"int x\"}}, \"steps\": [{\"mark\": \"a\"}]}",
      "f.json:2: start.variables.5: 'int x' is neither a number nor \"int N\""},
+    {"unknown_aircraft_failure",
+     "{\"steps\": [\n {\"fail\": {\"aircraft\": \"engine_3\", \"active\": true}}]}",
+     "f.json:2: steps[0].fail.aircraft: no aircraft failure \"engine_3\" (there are engine_1, engine_2)"},
     {"step_does_nothing", "{\"steps\": [{\"at\": 4}]}",
      "f.json:1: steps[0]: does nothing (click, hold, drag, knob, mouse, set, fail, show, preset, "
      "wait, expect or mark)"},
