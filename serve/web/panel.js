@@ -554,9 +554,11 @@ import { cockpitSounds } from './sound.js';
     $('side-toggle').setAttribute('aria-expanded', String(!side.hidden));
   });
 
+  // A token no gauge, model or pilot has set yet reads 0, as the host gives it; said so.
   function showVar(v) {
-    $('var-result').textContent = v.known || v.value !== undefined
-      ? `variable ${v.token} = ${v.value}${v.integer ? ' (integer)' : ''}` : '';
+    if (v.value === undefined) { $('var-result').textContent = ''; return; }
+    $('var-result').textContent = `variable ${v.token} = ${v.value}${v.integer ? ' (integer)' : ''}` +
+      (v.known === false ? ' (not set by anything yet)' : '');
   }
   $('var-read').addEventListener('click', () => {
     const t = $('var-token').value;
