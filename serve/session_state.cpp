@@ -154,7 +154,9 @@ void PanelSession::restore_state_locked(const json& state) {
   if (state.contains("windows")) {
     const json& shown = state["windows"];
     if (!shown.is_object()) bad("windows", "must be an object of window number: shown");
-    for (const auto& [number, value] : shown.items()) {
+    for (const auto& item : shown.items()) {
+      const std::string& number = item.key();  // named, not bound: clang 14's lambdas cannot
+      const json& value = item.value();        // capture a structured binding
       const auto& all = panel_->config().windows;
       const auto w = std::find_if(all.begin(), all.end(), [&](const render::PanelWindow& pw) {
         return std::to_string(pw.number) == number;
