@@ -162,14 +162,9 @@ BENCHMARK(FirstFrame);
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path plugins = ORVIK_PLUGIN_DIR;
-  fs::path panel_file = ORVIK_DEFAULT_PANEL;
-  std::vector<char*> args = timing_arguments(argv[0]);
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--plugins") == 0 && i + 1 < argc) plugins = argv[++i];
-    else if (std::strcmp(argv[i], "--panel") == 0 && i + 1 < argc) panel_file = argv[++i];
-    else args.push_back(argv[i]);
-  }
+  std::string plugins = ORVIK_PLUGIN_DIR;
+  std::string panel_file = ORVIK_DEFAULT_PANEL;
+  std::vector<char*> args = plugin_and_timing_arguments(argc, argv, plugins, &panel_file);
   int bench_argc = static_cast<int>(args.size());
   benchmark::Initialize(&bench_argc, args.data());
   if (benchmark::ReportUnrecognizedArguments(bench_argc, args.data())) return 2;

@@ -132,18 +132,9 @@ int click_to_picture_frames(serve::PanelSession& s, uint32_t altimeter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path plugin_dir = ORVIK_PLUGIN_DIR;
-  fs::path panel_file = ORVIK_PANEL_FILE;
-  std::vector<char*> args = timing_arguments(argv[0]);
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--plugins") == 0 && i + 1 < argc) {
-      plugin_dir = argv[++i];
-    } else if (std::strcmp(argv[i], "--panel") == 0 && i + 1 < argc) {
-      panel_file = argv[++i];
-    } else {
-      args.push_back(argv[i]);
-    }
-  }
+  std::string plugin_dir = ORVIK_PLUGIN_DIR;
+  std::string panel_file = ORVIK_PANEL_FILE;
+  std::vector<char*> args = plugin_and_timing_arguments(argc, argv, plugin_dir, &panel_file);
   int bench_argc = static_cast<int>(args.size());
   benchmark::Initialize(&bench_argc, args.data());
   if (benchmark::ReportUnrecognizedArguments(bench_argc, args.data())) return 2;

@@ -70,12 +70,16 @@ inline std::vector<char*> timing_arguments(char* program) {
 }
 
 // timing_arguments with the caller's command line behind, less `--plugins DIR`, which sets
-// `plugin_dir` instead.
-inline std::vector<char*> plugin_and_timing_arguments(int argc, char** argv, std::string& plugin_dir) {
+// `plugin_dir` instead, and, when `panel_file` is given, less `--panel FILE`, which sets it.
+inline std::vector<char*> plugin_and_timing_arguments(int argc, char** argv, std::string& plugin_dir,
+                                                      std::string* panel_file = nullptr) {
   std::vector<char*> args = timing_arguments(argv[0]);
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--plugins" && i + 1 < argc) {
+    const std::string_view arg = argv[i];
+    if (arg == "--plugins" && i + 1 < argc) {
       plugin_dir = argv[++i];
+    } else if (panel_file != nullptr && arg == "--panel" && i + 1 < argc) {
+      *panel_file = argv[++i];
     } else {
       args.push_back(argv[i]);
     }
