@@ -33,7 +33,7 @@ double value_of(const SimVars::Entry* entry, const SimVar& var) {
   return v;
 }
 
-// The values a parked element shows (failure actions 1 and 3).
+// The values a parked element shows (failure action FAILURE_ZERO).
 void first_values(const GaugeElement* e, uint32_t kind, double v[3]) {
   v[0] = v[1] = v[2] = 0.0;
   if (kind == ELEMENT_NEEDLE) {
@@ -46,11 +46,13 @@ void first_values(const GaugeElement* e, uint32_t kind, double v[3]) {
   }
 }
 
-// The failure action bound to an active key, or -1.
+// The failure action with an effect bound to a key in effect, or -1.
 int64_t failure_action(const PanelHost::Impl& host, const GaugeElement* e) {
   if (host.failures.empty() || e->failures == nullptr) return -1;
   for (const FailureBinding* b = e->failures; b->key != 0; ++b) {
-    if (b->action <= FAILURE_FIRST_PICTURE && host.failures.count(b->key)) return b->action;
+    if (b->action >= FAILURE_FREEZE && b->action <= FAILURE_NO_DRAW && host.failures.count(b->key)) {
+      return b->action;
+    }
   }
   return -1;
 }
@@ -325,10 +327,10 @@ ORVIK_INLINE void update_live(PanelHost::Impl& host, Gauge::Impl& g, Gauge::Impl
 }
 
 // The update step for an element whose failure list binds a key while some failure is active:
-// the first binding whose key is active decides what it shows (panel_host.h, "Failure
-// actions"). `own` is the element's values, null for a picture. Variables and callbacks run as
-// in an unfailed update; a parked element is then mapped again at its first values. Out of
-// line: the panel's usual update has no active failure.
+// the first binding with an effect whose key is in effect decides what it shows (panel_host.h,
+// "Failure actions"). `own` is the element's values, null for a picture. Variables and
+// callbacks run as in an unfailed update; a parked element is then mapped again at its first
+// values. Out of line: a powered panel the user has failed nothing on has no key in effect.
 [[gnu::noinline]] void update_failing(PanelHost::Impl& host, Gauge::Impl& g, std::size_t index,
                                       Gauge::Impl::Live* own, Drawn& d) {
   GaugeElement* e = g.elements[index];
@@ -339,13 +341,13 @@ ORVIK_INLINE void update_live(PanelHost::Impl& host, Gauge::Impl& g, Gauge::Impl
   } else {
     map_common(e, d);
   }
-  if (action == FAILURE_FIRST_VALUE || action == FAILURE_FIRST_PICTURE) {
+  if (action == FAILURE_ZERO) {
     double shown[3];
     first_values(e, d.kind, shown);
     map_element(e, shown, d);
     if (d.kind == ELEMENT_STRING) d.text.clear();
   }
-  if (action == FAILURE_HIDE) d.visible = false;
+  if (action == FAILURE_NO_DRAW) d.visible = false;
 }
 
 // The update step of the elements from tree index `first` on, pictures included, into `out`;

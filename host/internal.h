@@ -147,7 +147,9 @@ struct PanelHost::Impl {
   std::map<uint32_t, bool> windows;            // shown state of windows that changed
   RecentLog<WindowRequest> requests{PanelHost::DEFAULT_WINDOW_REQUEST_CAPACITY};
   std::size_t step_capacity = PanelHost::DEFAULT_STEP_CAPACITY;  // per instance
-  std::set<uint32_t> failures;                 // active keys
+  std::set<uint32_t> failures;                 // keys in effect: the user's or the supply's
+  std::set<uint32_t> user_failures;            // set_failure
+  std::set<uint32_t> supply_failures;          // set_supply_failure
   uint64_t updates = 0;
   uint32_t next_id = 1;
   Gauge::Impl* calling = nullptr;              // the 700 gauge whose routine runs

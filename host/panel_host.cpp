@@ -537,15 +537,34 @@ int PanelHost::mouse_row(const Gauge& gauge, int32_t x, int32_t y) const {
   return detail::find_mouse_row(Access::of(gauge).mouse, x, y).row;
 }
 
-void PanelHost::set_failure(uint32_t key, bool active) {
-  if (key == 0) throw HostError("set_failure: key 0 ends failure lists and names no failure");
+namespace {
+
+void set_key(std::set<uint32_t>& keys, uint32_t key, bool active) {
   if (active) {
-    impl_->failures.insert(key);
+    keys.insert(key);
   } else {
-    impl_->failures.erase(key);
+    keys.erase(key);
   }
 }
 
-bool PanelHost::failure_active(uint32_t key) const { return impl_->failures.count(key) != 0; }
+}  // namespace
+
+// The elements read one set, the keys in effect; the user's and the supply's are kept apart so
+// that neither clears a key the other holds.
+void PanelHost::set_failure(uint32_t key, bool active) {
+  if (key == 0) throw HostError("set_failure: key 0 ends failure lists and names no failure");
+  set_key(impl_->user_failures, key, active);
+  set_key(impl_->failures, key, active || impl_->supply_failures.count(key) != 0);
+}
+
+void PanelHost::set_supply_failure(uint32_t key, bool active) {
+  if (key == 0) throw HostError("set_supply_failure: key 0 ends failure lists and names no failure");
+  set_key(impl_->supply_failures, key, active);
+  set_key(impl_->failures, key, active || impl_->user_failures.count(key) != 0);
+}
+
+bool PanelHost::failure_active(uint32_t key) const { return impl_->user_failures.count(key) != 0; }
+bool PanelHost::supply_failure(uint32_t key) const { return impl_->supply_failures.count(key) != 0; }
+bool PanelHost::failure_in_effect(uint32_t key) const { return impl_->failures.count(key) != 0; }
 
 }  // namespace host

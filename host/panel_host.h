@@ -137,7 +137,7 @@ struct Drawn {
   uint32_t kind = ELEMENT_STATIC;
   int depth = 0;         // 0 for the background
   bool visible = true;   // false: nothing drawn (negative Icon, a value that is not finite,
-                         // failure action "hide")
+                         // failure action "not drawn")
   int32_t bitmap = 0;    // the picture drawn: an Icon's chosen id, a strip or sprite image
   double x = 0, y = 0;   // Static, Icon, String: top-left; Needle: pivot position;
                          // Slider: top-left after displacement; Moving: mask top-left;
@@ -191,21 +191,23 @@ struct ElementStep {
 // 2. Failure actions, as this host applies them while a bound failure key is active
 // ================================================================================================
 //
-// An element's failure list is read in order; the first binding whose key is active decides.
-// A binding with an action not listed here has no effect.
+// An element's failure list is read in order; the first binding whose key is active and whose
+// action has an effect decides. The actions are the simulator's: a gauge binds 20 → 3 on a lamp
+// so that it goes dark without power, 3 → 1 on the altimeter so that a blocked static port
+// holds its reading. A binding with an action not listed here has no effect.
 enum : uint32_t {
+  // No effect on the drawing: the element shows what its variables and callbacks give (the
+  // failure acts through the simulator's variables, as an engine failure does).
+  FAILURE_NONE = 0,
   // The element keeps what it showed last: its variables are not refreshed and its callbacks
   // are not called while frozen.
-  FAILURE_FREEZE = 0,
+  FAILURE_FREEZE = 1,
   // Parked at its first value: a Needle at its first calibration row's value (0 without a
   // table), a Moving strip at both range starts, an Icon on its first picture, a Slider or
   // Sprite with no displacement and no turn, a String blank. Variables and callbacks still run.
-  FAILURE_FIRST_VALUE = 1,
+  FAILURE_ZERO = 2,
   // Not drawn. Variables and callbacks still run.
-  FAILURE_HIDE = 2,
-  // Shows its first picture: an Icon its own bitmap id, a String blank, every other kind as
-  // FAILURE_FIRST_VALUE. Variables and callbacks still run.
-  FAILURE_FIRST_PICTURE = 3,
+  FAILURE_NO_DRAW = 3,
 };
 
 // ================================================================================================
@@ -371,9 +373,17 @@ class PanelHost {
   // or -1; nothing is sent or called.
   int mouse_row(const Gauge& gauge, int32_t x, int32_t y) const;
 
-  // Failures (key 0 ends failure lists and is refused)
+  // Failures (key 0 ends failure lists and is refused). A key is in effect while the user has
+  // set it (set_failure: the page's failure buttons, a scenario, a test) or while the aircraft's
+  // electrical supply fails it (set_supply_failure: the simulator model holds the electrically
+  // powered instruments' key 20 and the avionics' key 21 while the bus is dead, as the real
+  // simulator fails them when the panel has no power). The two are kept apart: the supply coming
+  // back leaves the user's failure set, and clearing the user's failure leaves a dead bus's.
   void set_failure(uint32_t key, bool active);
-  bool failure_active(uint32_t key) const;
+  bool failure_active(uint32_t key) const;      // set by the user
+  void set_supply_failure(uint32_t key, bool active);
+  bool supply_failure(uint32_t key) const;      // held by the electrical supply
+  bool failure_in_effect(uint32_t key) const;   // either: what the elements show
 
   struct Impl;  // the host's state (host/internal.h)
 

@@ -370,6 +370,8 @@ SimModel::SimModel(PanelHost& panel) : panel_(panel) {
 SimModel::~SimModel() {
   panel_.set_event_model(nullptr);
   panel_.set_update_model(nullptr);
+  panel_.set_supply_failure(FAIL_ELECTRICAL_PANELS, false);
+  panel_.set_supply_failure(FAIL_ELECTRICAL_AVIONICS, false);
 }
 
 std::span<const SimEffect> SimModel::effects() { return EFFECTS; }
@@ -640,6 +642,12 @@ void SimModel::publish() {
   put(753, ac.bus_volts);
   put(755, ac.bus_volts);
   put_int(279, powered ? 0 : 1);
+  // Without power on the bus the simulator fails the electrically powered instruments and the
+  // avionics, as it does for every aircraft: their lamps go dark, their dials stop or park, as
+  // each element's binding says. The user's own failures of these keys are kept apart by the
+  // host and stay as the user set them.
+  panel_.set_supply_failure(FAIL_ELECTRICAL_PANELS, !powered);
+  panel_.set_supply_failure(FAIL_ELECTRICAL_AVIONICS, !powered);
   put(304, ac.fuel_gal[0]);
   put(303, ac.fuel_gal[1]);
   put(VAR_FUEL_BURNT_LB, ac.fuel_burnt_lb);

@@ -88,6 +88,11 @@ class SimModel {
   bool set_failure(std::string_view name, bool failed);
   static std::span<const char* const> failure_names();
 
+  // The host's failure keys the model holds in effect while the bus has no power (below the
+  // 20 V the instruments need): the electrically powered instruments and the avionics.
+  static constexpr uint32_t FAIL_ELECTRICAL_PANELS = 20;
+  static constexpr uint32_t FAIL_ELECTRICAL_AVIONICS = 21;
+
   // The model never writes `token` again (a value given on a command line stays as given).
   void hold(uint32_t token);
   void release_all() { held_.clear(); }

@@ -449,6 +449,7 @@ TEST_F(Autofeather, SetArmsAndTheLampsFollowTheEngines) {
   host::SimModel sim(panel);
   sim.hold(VAR_LAMP_1);  // the lamps' variables as this test sets them, not as the engines do
   sim.hold(VAR_LAMP_2);
+  panel.vars().set(364, 1.0);  // the battery: the lamps light only with the bus powered
   set();
   EXPECT_EQ(panel.events(), (std::vector<host::SentEvent>{{0x102f9, 1}}));
   EXPECT_EQ(panel.vars().get(VAR_ARMED), 1.0);

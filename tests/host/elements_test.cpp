@@ -316,17 +316,47 @@ TEST_F(HostTest, FailureActionsWhileTheirKeyIsActive) {
   }
 }
 
-TEST_F(HostTest, FirstPictureShowsTheIconsOwnBitmapAndBlanksTheReadout) {
+// A binding whose action has no effect does not hide the one after it from being read, and
+// zero blanks a readout while its callback still runs.
+TEST_F(HostTest, ActionNoneLeavesTheIconAndZeroBlanksTheReadout) {
   host::Gauge& kinds = panel.install(fixture, "Kinds");
   panel.vars().set(TOKEN_ICON, 2);
   panel.vars().set(TOKEN_TEXT, 42);
-  panel.set_failure(FAIL_ICON_FIRST, true);
+  panel.set_failure(FAIL_ICON_NONE, true);
   panel.set_failure(FAIL_TEXT_BLANK, true);
   panel.update();
-  EXPECT_EQ(kinds.drawn()[KINDS_ICON].bitmap, 140);
+  EXPECT_EQ(kinds.drawn()[KINDS_ICON].bitmap, 142);
   EXPECT_TRUE(kinds.drawn()[KINDS_ICON].visible);
   EXPECT_EQ(kinds.drawn()[KINDS_TEXT].text, "");
   EXPECT_TRUE(kinds.drawn()[KINDS_TEXT].visible);
+  panel.set_failure(FAIL_ICON_HIDE, true);
+  panel.update();
+  EXPECT_FALSE(kinds.drawn()[KINDS_ICON].visible) << "the binding after the one without effect";
+}
+
+// The supply's failures and the user's are two inputs to one key: each holds it in effect
+// until both have let go, and failure_active() tells the user's alone.
+TEST_F(HostTest, SupplyAndUserFailuresHoldTheKeyApart) {
+  host::Gauge& kinds = panel.install(fixture, "Kinds");
+  auto hidden = [&] {
+    panel.update();
+    return !kinds.drawn()[KINDS_TEXT].visible;
+  };
+  panel.set_supply_failure(FAIL_TEXT_HIDE, true);
+  EXPECT_TRUE(hidden());
+  EXPECT_FALSE(panel.failure_active(FAIL_TEXT_HIDE));
+  EXPECT_TRUE(panel.failure_in_effect(FAIL_TEXT_HIDE));
+  panel.set_failure(FAIL_TEXT_HIDE, true);
+  panel.set_supply_failure(FAIL_TEXT_HIDE, false);  // power back: the user's failure stays
+  EXPECT_TRUE(hidden());
+  EXPECT_TRUE(panel.failure_active(FAIL_TEXT_HIDE));
+  panel.set_supply_failure(FAIL_TEXT_HIDE, true);
+  panel.set_failure(FAIL_TEXT_HIDE, false);  // the user repairs it: still no power
+  EXPECT_TRUE(hidden());
+  panel.set_supply_failure(FAIL_TEXT_HIDE, false);
+  EXPECT_FALSE(hidden());
+  EXPECT_FALSE(panel.failure_in_effect(FAIL_TEXT_HIDE));
+  EXPECT_THROW(panel.set_supply_failure(0, true), host::HostError);
 }
 
 TEST_F(HostTest, FrozenElementKeepsItsPictureAndItsCallbackRests) {

@@ -235,6 +235,7 @@ TEST_F(SimModelInstr, SwitchesToggleAndTheGearFollowsItsLever) {
   host::Gauge& nav = install("Nav_GPS_Switch");
   host::Gauge& gear = install("Landing_Gear");
   host::Gauge& lamps = install("Gear_Lamps");
+  panel.vars().set(364, 1.0);  // the battery: the lamps light only with the bus powered
   panel.mouse(brake, 50, 10);
   panel.mouse(nav, 30, 25);
   EXPECT_EQ(panel.vars().get(323), 1.0);

@@ -83,6 +83,40 @@ TEST_F(PanelFlight, ThePowerLeversMoveTheEngineInstruments) {
   EXPECT_DOUBLE_EQ(needle_value(torque_2, 648), var(648));
 }
 
+// The battery and both generators switched off: the bus goes dead and the gear's green arrows
+// (lit from the approach state, legs down) and the DME readouts go dark, as the simulator fails
+// the electrically powered instruments and the avionics; power back lights them again. A failure
+// the user set on the same key stays set through it all.
+TEST_F(PanelFlight, ADeadBusDarkensThePoweredLampsAndReadouts) {
+  host::Gauge& lamps = gauge("Gear_Lamps");
+  host::Gauge& dme = gauge("Orvik_DME_1");
+  auto lit = [](const host::Gauge& g, uint32_t kind) {
+    int n = 0;
+    for (const host::Drawn& d : g.drawn()) n += d.kind == kind && d.visible ? 1 : 0;
+    return n;
+  };
+  host.update(18);
+  EXPECT_EQ(lit(lamps, ELEMENT_ICON), 3) << "the three green arrows, powered";
+  EXPECT_GT(lit(dme, ELEMENT_STRING), 0);
+  auto switches = [&](double on) {
+    for (const uint32_t t : {364u, 565u, 575u}) host.vars().set(t, on);
+    host.update(18);
+  };
+  switches(0);
+  EXPECT_LT(var(753), 20.0) << "bus volts";
+  EXPECT_EQ(lit(lamps, ELEMENT_ICON), 0);
+  EXPECT_EQ(lit(dme, ELEMENT_STRING), 0);
+  EXPECT_TRUE(host.failure_in_effect(host::SimModel::FAIL_ELECTRICAL_PANELS));
+  EXPECT_FALSE(host.failure_active(host::SimModel::FAIL_ELECTRICAL_PANELS)) << "not the user's";
+  host.set_failure(host::SimModel::FAIL_ELECTRICAL_PANELS, true);
+  switches(1);
+  EXPECT_EQ(lit(lamps, ELEMENT_ICON), 0) << "the user's failure holds with power back";
+  EXPECT_GT(lit(dme, ELEMENT_STRING), 0) << "the avionics have power";
+  host.set_failure(host::SimModel::FAIL_ELECTRICAL_PANELS, false);
+  host.update();
+  EXPECT_EQ(lit(lamps, ELEMENT_ICON), 3);
+}
+
 // The fuel counter counts what the tanks lose: over two minutes its reading grows by the fuel the
 // model burnt, and the tanks lost as much.
 TEST_F(PanelFlight, TheFuelCounterAndTheTanksAgree) {
