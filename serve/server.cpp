@@ -391,11 +391,13 @@ bool PanelServer::admitted(const httplib::Request& req, httplib::Response& res) 
     return false;
   }
   if (!req.has_header("X-Orvik-Token")) {
-    refuse(res, 403, "a state-changing request must carry the run's token in X-Orvik-Token");
+    refuse(res, 403, "a state-changing request must carry the panel's token in X-Orvik-Token");
     return false;
   }
   if (!token_matches(req.get_header_value("X-Orvik-Token"))) {
-    refuse(res, 403, "the token is not this run's");
+    refuse(res, 403,
+           "the token is not the panel's: it was made afresh with --new-token, or never handed "
+           "out; open the address orvik-serve printed");
     return false;
   }
   const std::string type = lower(req.get_header_value("Content-Type"));
@@ -435,7 +437,8 @@ void PanelServer::dispatch(const httplib::Request& req, httplib::Response& res) 
       res.status = 403;
       res.set_content(
           "<!doctype html><title>Orvik panel</title><p>Open the panel at the address "
-          "orvik-serve printed when it started: it carries this run's token.</p>",
+          "orvik-serve printed: it carries your token, which stays the same when orvik-serve "
+          "restarts, until it is started with --new-token.</p>",
           "text/html; charset=utf-8");
       return;
     }

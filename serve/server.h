@@ -10,7 +10,7 @@
 //   every request   a Host header naming this server's own address and port (so a page whose
 //                   host name was made to point at 127.0.0.1 gets nothing), and no Origin other
 //                   than this server's own;
-//   POST            Origin (this server's own), Content-Type application/json, the run's token
+//   POST            Origin (this server's own), Content-Type application/json, the user's token
 //                   in X-Orvik-Token, a body of at most MAX_BODY_BYTES;
 //   GET /api/…      the token, in X-Orvik-Token or as ?token=;
 //   GET /           the token as ?token= (the address printed at start); the page is handed

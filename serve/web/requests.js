@@ -1,4 +1,4 @@
-// requests.js — the page's requests to its server. Every request carries this run's token; a
+// requests.js — the page's requests to its server. Every request carries the user's token; a
 // refused one shows the server's reason in the test panel's error line.
 export const token = document.querySelector('meta[name="orvik-token"]').content;
 export const $ = (id) => document.getElementById(id);
