@@ -45,23 +45,75 @@ function describeEntry(e) {
   }
 }
 
+// An event sent again straight after itself — the autopilot's pitch channel sends its event at
+// every update — adds to the line above instead of a line of its own. A folded line shows how
+// often, over which seconds, and the parameters' span when they differ; it keeps the update
+// and the parameter of each sending in data-updates and data-parameters, oldest first.
+const runs = new WeakMap();  // a folded line -> { entry, updates, parameters, times }
+
+function showRun(li) {
+  const run = runs.get(li);
+  const n = run.updates.length;
+  const t = run.times;
+  li.dataset.update = String(run.updates[n - 1]);
+  li.dataset.updates = run.updates.join(' ');
+  li.dataset.parameters = run.parameters.join(' ');
+  li.dataset.count = String(n);
+  li.querySelector('.t').textContent = n > 1 ? `${t[0].toFixed(2)}–${t[n - 1].toFixed(2)} s` : `${t[0].toFixed(2)} s`;
+  const low = Math.min(...run.parameters), high = Math.max(...run.parameters);
+  const last = run.parameters[n - 1];
+  const e = run.entry;
+  li.querySelector('.what').textContent =
+    `event ${hex(e.id)} (${low === high ? last : `${last}; ${low} … ${high}`})${e.effect ? ` ${e.effect}` : ''}`;
+  li.querySelector('.count').textContent = n > 1 ? `×${n} ` : '';
+}
+
 export function addLog(entries) {
   const log = $('log');
   for (const e of entries) {
+    if (e.kind === 'event') {
+      const last = log.lastElementChild;
+      const run = last && runs.get(last);
+      if (run && run.entry.id === e.id) {
+        run.updates.push(e.update);
+        run.parameters.push(e.parameter | 0);
+        run.times.push(e.time);
+        showRun(last);
+        continue;
+      }
+    }
     const li = document.createElement('li');
     li.className = `log-${e.kind}`;
     li.dataset.kind = e.kind;
-    if (e.kind === 'event') li.dataset.id = hex(e.id);
     li.dataset.update = String(e.update);
     const t = document.createElement('span');
     t.className = 't';
     t.textContent = `${e.time.toFixed(2)} s`;
-    li.append(t, describeEntry(e));
+    const what = document.createElement('span');
+    what.className = 'what';
+    what.textContent = describeEntry(e);
+    li.append(t, what);
+    if (e.kind === 'event') {
+      li.dataset.id = hex(e.id);
+      // Right after the seconds, where a long line's end would hide it.
+      const count = document.createElement('span');
+      count.className = 'count';
+      t.after(count);
+      runs.set(li, { entry: e, updates: [e.update], parameters: [e.parameter | 0], times: [e.time] });
+      showRun(li);
+    }
     log.appendChild(li);
     if (e.kind === 'sound') play(e.library, e.resource);
   }
   const oldest = Math.max(sim.update, scene.update) - LOG_SPAN_S * sim.updates_per_second;
   while (log.firstChild && Number(log.firstChild.dataset.update) < oldest) log.firstChild.remove();
+  // Lines follow each other in time, so only the first can hold sendings older than the span.
+  const first = log.firstChild && runs.get(log.firstChild);
+  if (first && first.updates[0] < oldest) {
+    const keep = first.updates.findIndex((u) => u >= oldest);
+    for (const list of [first.updates, first.parameters, first.times]) list.splice(0, keep);
+    showRun(log.firstChild);
+  }
   log.scrollTop = log.scrollHeight;
 }
 

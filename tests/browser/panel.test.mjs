@@ -41,7 +41,12 @@ after(async () => {
 }, { timeout: HOOK_MS });
 
 const version = (name) => page.$eval(`.gauge[data-name="${name}"]`, (g) => Number(g.dataset.version));
-const logCount = (id) => page.$$eval(`#log li[data-id="${id}"]`, (items) => items.length);
+// An event sent again straight after itself is folded into its line: a line counts its
+// sendings and lists their parameters.
+const logCount = (id) => page.$$eval(`#log li[data-id="${id}"]`, (items) =>
+  items.reduce((n, li) => n + Number(li.dataset.count), 0));
+const logParameters = (id) => page.$$eval(`#log li[data-id="${id}"]`, (items) =>
+  items.flatMap((li) => li.dataset.parameters.split(' ').map(Number)));
 
 test('a click on a switch moves its lever in the page, logs its event and fetches its sound',
      { timeout: 60000 }, async () => {
@@ -104,16 +109,15 @@ test('dragging the lever makes it follow the pointer', { timeout: 60000 }, async
   await page.waitForTimeout(300);
   await page.mouse.up();
   await page.waitForFunction(() => [...document.querySelectorAll('#log li[data-id="0x10902"]')]
-    .some((li) => li.textContent.includes('(16384)')));
-  const positions = await page.$$eval('#log li[data-id="0x10902"]', (items) =>
-    items.map((li) => Number(li.textContent.match(/\((\d+)\)/)[1])));
+    .some((li) => li.dataset.parameters.split(' ').includes('16384')));
+  const positions = await logParameters('0x10902');
   assert.ok(positions.length >= 3, `${positions.length} lever positions`);
   assert.ok(positions[0] < 2000, `the press at the bottom: ${positions[0]}`);
   assert.equal(positions.at(-1), 16384);
   await page.waitForFunction((v) => Number(document.querySelector('.gauge[data-name="Test_Lever"]').dataset.version) > v, before);
-  const flags = await page.$$eval('#log li[data-id="0x10901"]', (items) => items.map((li) => li.textContent));
-  assert.match(flags[0], /\(536870912\)/, 'the press comes with the click flag');
-  assert.match(flags.at(-1), /\(8388608\)/, 'the moves with the drag flag');
+  const flags = await logParameters('0x10901');
+  assert.equal(flags[0], 536870912, 'the press comes with the click flag');
+  assert.equal(flags.at(-1), 8388608, 'the moves with the drag flag');
   await page.screenshot({ path: path.join(SCREENSHOTS, 'test-panel.png') });
 });
 

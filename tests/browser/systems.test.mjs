@@ -50,12 +50,17 @@ const clickSounds = () => page.evaluate(({ library, resource }) =>
 
 // The log keeps only its last seconds, so entries are picked by the update they were logged
 // in, never by their count: the updates of the log entries matching `selector` from update
-// `from` on, oldest first, and the parameters of event `id` logged from `from` on.
+// `from` on, oldest first, and the parameters of event `id` logged from `from` on. An event
+// sent again straight after itself is folded into its line, which lists the update and the
+// parameter of every sending (data-updates, data-parameters).
 const updatesSince = (selector, from) => page.$$eval(selector, (items, f) =>
-  items.map((li) => Number(li.dataset.update)).filter((u) => u >= f), from);
+  items.flatMap((li) => (li.dataset.updates || li.dataset.update).split(' ').map(Number))
+    .filter((u) => u >= f), from);
 const eventParameters = (id, from) => page.$$eval(`#log li[data-id="${id}"]`, (items, f) =>
-  items.filter((li) => Number(li.dataset.update) >= f)
-    .map((li) => Number(li.textContent.match(/\((-?\d+)\)/)[1])), from);
+  items.flatMap((li) => {
+    const updates = li.dataset.updates.split(' ').map(Number);
+    return li.dataset.parameters.split(' ').map(Number).filter((p, i) => updates[i] >= f);
+  }), from);
 
 // The update the page has last been told of.
 const currentUpdate = () => page.evaluate(() =>
@@ -144,8 +149,9 @@ test('dragging power lever 1 sets its lever variable through the simulator', { t
   // Waits for a logged lever position from `low` to `high`.
   const logged = (low, high) => page.waitForFunction(([id, f, lo, hi]) =>
     [...document.querySelectorAll(`#log li[data-id="${id}"]`)].some((li) => {
-      const p = Number(li.textContent.match(/\((-?\d+)\)/)[1]);
-      return Number(li.dataset.update) >= f && p >= lo && p <= hi;
+      const updates = li.dataset.updates.split(' ').map(Number);
+      return li.dataset.parameters.split(' ').map(Number)
+        .some((p, i) => updates[i] >= f && p >= lo && p <= hi);
     }), [EVENT_POWER_LEVER_1, from, low, high]);
 
   await page.mouse.move(x, box.y + box.height - 1);
@@ -173,13 +179,19 @@ test('holding the altimeter knob repeats at a steady rate and stops when let go'
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   await page.mouse.down();
   await page.waitForFunction(([sel, f]) => [...document.querySelectorAll(sel)]
-    .filter((li) => Number(li.dataset.update) >= f).length >= 6, [knobEvents, from]);
+    .flatMap((li) => li.dataset.updates.split(' ').map(Number)).filter((u) => u >= f).length >= 6,
+  [knobEvents, from]);
   await page.mouse.up();
   // Let the release reach the host, then see that no repeat follows it.
   await updatesPass(4);
   const held = await updatesSince(knobEvents, from);
   await updatesPass(18);
   assert.deepEqual(await updatesSince(knobEvents, from), held, 'no repeat after the button came up');
+  // Nothing else is sent meanwhile: the click and its repeats are one line, counting them.
+  const lines = await page.$$eval(knobEvents, (items, f) =>
+    items.filter((li) => Number(li.dataset.update) >= f).map((li) => li.textContent), from);
+  assert.equal(lines.length, 1, `one line for the click and its repeats: ${lines.join(' | ')}`);
+  assert.ok(lines[0].includes(` s×${held.length} event`), lines[0]);
   assert.deepEqual(await updatesSince('#log li[data-kind="mouse"]:has-text("let go")', from), [],
                    'the page kept the button held');
 
