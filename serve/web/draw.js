@@ -140,6 +140,34 @@ function placeholder(ctx, x, y, w, h, id) {
   ctx.restore();
 }
 
+// How a String's text is set in its box: the font sized to the box's height and shrunk to its
+// width, and the renderer's hinted metrics (whole pixels, the ascent and descent rounded up and
+// every glyph's advance to the nearest pixel). Measuring text is slow and a readout shows the
+// same few texts over and over, so the answers are kept (and forgotten all at once when many).
+const TEXT_FITS_KEPT = 4096;
+const textFits = new Map();
+document.fonts?.addEventListener('loadingdone', () => textFits.clear());
+function textFit(ctx, w, h, face, text) {
+  const key = `${w} ${h} ${face} ${text}`;
+  let fit = textFits.get(key);
+  if (fit) return fit;
+  const family = fontFamily(face);
+  let size = h * 0.78;
+  ctx.font = `${size}px ${family}`;
+  let m = ctx.measureText(text);
+  if (m.width > w * 0.96 && m.width > 0) {
+    size *= (w * 0.96) / m.width;
+    ctx.font = `${size}px ${family}`;
+    m = ctx.measureText(text);
+  }
+  const advance = [...text].reduce((sum, ch) => sum + Math.round(ctx.measureText(ch).width), 0);
+  fit = { font: ctx.font, ascent: Math.ceil(m.fontBoundingBoxAscent),
+          descent: Math.ceil(m.fontBoundingBoxDescent), advance };
+  if (textFits.size >= TEXT_FITS_KEPT) textFits.clear();
+  textFits.set(key, fit);
+  return fit;
+}
+
 // Rule 5: a String fills its box with its background colour unless black, and draws its text
 // in its colour, sized to the box, placed by its text format; "Quartz" over faint unlit
 // segments.
@@ -154,24 +182,12 @@ function drawString(ctx, s, shade) {
     ctx.fillStyle = colour(background, shade);
     ctx.fillRect(x, y, w, h);
   }
-  const family = fontFamily(font);
-  let size = h * 0.78;
-  ctx.font = `${size}px ${family}`;
-  let m = ctx.measureText(text);
-  if (m.width > w * 0.96 && m.width > 0) {
-    size *= (w * 0.96) / m.width;
-    ctx.font = `${size}px ${family}`;
-    m = ctx.measureText(text);
-  }
-  // The renderer's font metrics are hinted: whole pixels, the ascent and descent rounded up
-  // and every glyph's advance to the nearest pixel.
-  const ascent = Math.ceil(m.fontBoundingBoxAscent);
-  const descent = Math.ceil(m.fontBoundingBoxDescent);
-  const advance = [...text].reduce((sum, ch) => sum + Math.round(ctx.measureText(ch).width), 0);
-  m = { width: advance };
+  const fit = textFit(ctx, w, h, font, text);
+  ctx.font = fit.font;
+  const { ascent, descent, advance } = fit;
   let tx = x + 1;
-  if (format & 0x01) tx = x + (w - m.width) / 2;
-  else if (format & 0x02) tx = x + w - m.width - 1;
+  if (format & 0x01) tx = x + (w - advance) / 2;
+  else if (format & 0x02) tx = x + w - advance - 1;
   let ty = y + ascent;
   if (format & 0x04) ty = y + (h - (ascent + descent)) / 2 + ascent;
   else if (format & 0x08) ty = y + h - descent;
@@ -198,6 +214,13 @@ function scratchContext(w, h) {
   c.globalCompositeOperation = 'source-over';
   c.clearRect(0, 0, w, h);
   return c;
+}
+
+// A masked element's kept picture, for a gauge drawn again and again (`gauge.kept`).
+function keep(gauge, i) {
+  if (!gauge.kept) return undefined;
+  if (!gauge.kept[i]) gauge.kept[i] = {};
+  return gauge.kept[i];
 }
 
 // Draws `gauge` ({library, elements, states, pixel_width, pixel_height}) onto ctx, whose
@@ -259,7 +282,8 @@ export function drawGauge(ctx, gauge, bitmaps, night, scale, angle = (i, s) => s
         if (!strip || !mask) break;
         const ox = -(strip.width - mask.width) * along;
         const oy = -(strip.height - mask.height) * down;
-        masked(ctx, mask, x, y, scale, (c) => c.drawImage(strip, ox, oy));
+        masked(ctx, mask, x, y, scale, (c) => c.drawImage(strip, ox, oy), keep(gauge, i),
+               [s, strip, mask, scale]);
         break;
       }
       case KIND.SPRITE: {
@@ -282,7 +306,7 @@ export function drawGauge(ctx, gauge, bitmaps, night, scale, angle = (i, s) => s
           c.translate(x - offsetX, y - offsetY);
           c.scale(scaleX, scaleY);
           c.drawImage(image, -image.width / 2, -image.height / 2);
-        });
+        }, keep(gauge, i), [s, image, mask, scale]);
         break;
       }
       default:
@@ -292,19 +316,50 @@ export function drawGauge(ctx, gauge, bitmaps, night, scale, angle = (i, s) => s
 }
 
 // Draws `paint` (in the mask's own pixels) through the mask's non-black pixels, at (x, y).
-function masked(ctx, mask, x, y, scale, paint) {
+// With `keep` (an element's own record), the masked picture is kept on a canvas of the
+// element's and drawn again as it is while `same` (the state, the bitmaps and the scale it
+// was drawn from) holds: a strip or a ball does not move between two updates, while a needle
+// above it may.
+function masked(ctx, mask, x, y, scale, paint, keep, same) {
   const w = Math.ceil(mask.width * scale);
   const h = Math.ceil(mask.height * scale);
-  const c = scratchContext(w, h);
+  if (keep && keep.canvas && keep.w === w && keep.h === h && same.every((v, k) => keep.same[k] === v)) {
+    drawScaledDown(ctx, keep.canvas, x, y, scale, w, h);
+    return;
+  }
+  let target = scratch;
+  let c;
+  if (keep) {
+    if (!keep.canvas) keep.canvas = document.createElement('canvas');
+    if (keep.canvas.width !== w || keep.canvas.height !== h) {
+      keep.canvas.width = w;
+      keep.canvas.height = h;
+    }
+    target = keep.canvas;
+    c = target.getContext('2d');
+    c.setTransform(1, 0, 0, 1, 0, 0);
+    c.globalCompositeOperation = 'source-over';
+    c.clearRect(0, 0, w, h);
+    keep.w = w;
+    keep.h = h;
+    keep.same = same;
+  } else {
+    c = scratchContext(w, h);
+  }
   c.setTransform(scale, 0, 0, scale, 0, 0);
   c.save();
   paint(c);
   c.restore();
   c.globalCompositeOperation = 'destination-in';
   c.drawImage(mask, 0, 0);
+  c.globalCompositeOperation = 'source-over';
+  drawScaledDown(ctx, target, x, y, scale, w, h);
+}
+
+function drawScaledDown(ctx, source, x, y, scale, w, h) {
   ctx.save();
   ctx.translate(x, y);
   ctx.scale(1 / scale, 1 / scale);
-  ctx.drawImage(scratch, 0, 0, w, h, 0, 0, w, h);
+  ctx.drawImage(source, 0, 0, w, h, 0, 0, w, h);
   ctx.restore();
 }

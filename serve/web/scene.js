@@ -19,7 +19,7 @@ let store = { get: () => undefined, pending: 0 };
 // The bitmaps of the panel's libraries (`versions`: library -> version); every gauge is drawn
 // again as each comes in.
 export function loadBitmaps(token, versions) {
-  store = new Bitmaps(token, versions, () => { for (const g of gauges.values()) g.dirty = true; });
+  store = new Bitmaps(token, versions, () => { for (const g of gauges.values()) stale(g); });
 }
 
 // Held states, for the stream's changes that carry a part of one.
@@ -29,15 +29,42 @@ export function stateOf(id, element) {
 }
 
 // Where the windows sit and how large they are drawn is layout.js's; when its scale changes
-// every gauge is drawn again at the new size, sharp at the device's pixel ratio.
+// (or a window is shown or hidden) every gauge is measured and drawn again at its new size,
+// sharp at the device's pixel ratio.
+let viewStamp = 0;
 document.addEventListener('orvik:view', () => {
-  for (const g of gauges.values()) g.dirty = true;
+  viewStamp += 1;
+  for (const g of gauges.values()) stale(g);
 });
 
+function stale(g) {
+  g.baseStale = true;
+  g.topStale = true;
+}
+
 function changed(g) {
-  g.dirty = true;
   g.version += 1;
   g.el.dataset.version = String(g.version);
+}
+
+// A gauge is drawn on two canvases, one over the other: the base holds the elements below its
+// first needle (its face, its strips and sprites, its readouts under glass) and is drawn again
+// only when one of them changes; the top holds the first needle and everything above it, drawn
+// again at every frame while a needle is on its way. A gauge without needles has a base only.
+function prepare(g) {
+  if (g.lead !== undefined) return;
+  g.lead = g.elements.findIndex((e) => e[0] === KIND.NEEDLE);
+  if (g.lead < 0) g.lead = g.elements.length;
+  g.windowEl = g.el.closest('.window');
+  g.measuredAt = -1;
+  g.settling = false;
+  g.kept = [];  // the masked elements' pictures (draw.js)
+  stale(g);
+  if (g.lead < g.elements.length) {
+    g.top = document.createElement('canvas');
+    g.top.setAttribute('aria-hidden', 'true');
+    g.canvas.after(g.top);
+  }
 }
 
 // One decoded update of the scene (stream.js).
@@ -45,13 +72,14 @@ export function applyScene(update) {
   const now = performance.now();
   if (update.night !== undefined && update.night !== scene.night) {
     scene.night = update.night;
-    for (const g of gauges.values()) changed(g);
+    for (const g of gauges.values()) { stale(g); changed(g); }
     showLighting(scene.night);
   }
   for (const { id, changes } of update.gauges) {
     const g = gauges.get(id);
     if (!g) continue;
-    if (update.full) { g.states = []; g.turns.clear(); }
+    prepare(g);
+    if (update.full) { g.states = []; g.turns.clear(); stale(g); }
     for (const [i, state] of changes) {
       const was = g.states[i];
       if (smooth && g.elements[i][0] === KIND.NEEDLE && Array.isArray(was) && Array.isArray(state) &&
@@ -67,6 +95,8 @@ export function applyScene(update) {
         g.turns.delete(i);
       }
       g.states[i] = state;
+      if (i < g.lead) g.baseStale = true;
+      else g.topStale = true;
       want(g, i, state);
     }
     changed(g);
@@ -84,27 +114,6 @@ function want(g, i, state) {
   if (kind === KIND.MOVING || kind === KIND.SPRITE) store.get(g.library, state[0] + 1, 'day');
 }
 
-// A gauge's leading Static pictures (its face, the bezel below its needles) drawn once into a
-// layer of its own and kept while they, the size, the lighting and the bitmaps in are the
-// same: a frame of a moving needle then draws the layer and the elements above it only.
-// Returns how many elements the layer holds.
-function leadingLayer(g, w, h) {
-  let lead = 0;
-  while (lead < g.elements.length && g.elements[lead][0] === KIND.STATIC) lead += 1;
-  if (lead === 0) return 0;
-  const key = `${w}x${h} ${scene.night} ${store.loaded} ${JSON.stringify(g.states.slice(0, lead))}`;
-  if (g.layerKey !== key) {
-    if (!g.layer) g.layer = document.createElement('canvas');
-    g.layer.width = w;
-    g.layer.height = h;
-    const c = g.layer.getContext('2d');
-    c.setTransform(w / g.pixel_width, 0, 0, h / g.pixel_height, 0, 0);
-    drawGauge(c, g, store, scene.night, w / g.pixel_width, undefined, 0, lead);
-    g.layerKey = key;
-  }
-  return lead;
-}
-
 function progress(now) {
   return Math.min(1, Math.max(0, (now - updateAt) / UPDATE_MS()));
 }
@@ -115,30 +124,54 @@ function currentTurn(g, i, state, now) {
   return t.from + (t.to - t.from) * progress(now);
 }
 
-// Draws only the gauges whose state changed (or whose needle is still on its way), once per
-// frame of the display, each into its own canvas at the size it is shown.
+// The gauge's canvases sized to the device pixels it covers (read from the page's layout only
+// after the view changed, never at every frame).
+function measure(g) {
+  if (g.measuredAt === viewStamp && g.measuredRatio === window.devicePixelRatio) return;
+  const box = g.el.getBoundingClientRect();
+  g.measuredAt = box.width > 0 ? viewStamp : -1;
+  g.measuredRatio = window.devicePixelRatio;
+  const k = Math.max(0.25, Math.min(4, (box.width || g.info.width) * (window.devicePixelRatio || 1) / g.pixel_width));
+  const w = Math.max(1, Math.round(g.pixel_width * k));
+  const h = Math.max(1, Math.round(g.pixel_height * k));
+  for (const c of g.top ? [g.canvas, g.top] : [g.canvas]) {
+    if (c.width !== w || c.height !== h) {
+      c.width = w;
+      c.height = h;
+      stale(g);
+    }
+  }
+}
+
+function drawLayer(g, canvas, from, to, angle) {
+  const { width: w, height: h } = canvas;
+  const ctx = canvas.getContext('2d');
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.clearRect(0, 0, w, h);
+  ctx.setTransform(w / g.pixel_width, 0, 0, h / g.pixel_height, 0, 0);
+  drawGauge(ctx, g, store, scene.night, w / g.pixel_width, angle, from, to);
+}
+
+// Draws only what changed (or a needle still on its way), once per frame of the display.
 function frame(now) {
   const started = performance.now();
   const moving = progress(now) < 1;
   for (const g of gauges.values()) {
-    if (!g.dirty && !(moving && g.turns.size > 0)) continue;
-    if (g.el.closest('.window')?.hidden) continue;
-    const box = g.el.getBoundingClientRect();
-    const k = Math.max(0.25, Math.min(4, (box.width || g.info.width) * (window.devicePixelRatio || 1) / g.pixel_width));
-    const w = Math.max(1, Math.round(g.pixel_width * k));
-    const h = Math.max(1, Math.round(g.pixel_height * k));
-    if (g.canvas.width !== w || g.canvas.height !== h) {
-      g.canvas.width = w;
-      g.canvas.height = h;
+    prepare(g);
+    // A needle on its way is drawn at every frame, and once more where it comes to rest.
+    const turning = g.turns.size > 0 && (moving || g.settling);
+    if (!g.baseStale && !g.topStale && !turning) continue;
+    if (g.windowEl?.hidden) continue;
+    measure(g);
+    if (g.baseStale) {
+      drawLayer(g, g.canvas, 0, g.lead);
+      g.baseStale = false;
     }
-    const ctx = g.canvas.getContext('2d');
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.clearRect(0, 0, w, h);
-    const lead = leadingLayer(g, w, h);
-    if (lead > 0) ctx.drawImage(g.layer, 0, 0);
-    ctx.setTransform(w / g.pixel_width, 0, 0, h / g.pixel_height, 0, 0);
-    drawGauge(ctx, g, store, scene.night, w / g.pixel_width, (i, s) => currentTurn(g, i, s, now), lead);
-    g.dirty = false;
+    if (g.top && (g.topStale || turning)) {
+      drawLayer(g, g.top, g.lead, g.elements.length, (i, s) => currentTurn(g, i, s, now));
+      g.topStale = false;
+      g.settling = moving;
+    }
     g.drawnAt = scene.update;
   }
   frameTimes.push(performance.now() - started);
@@ -147,19 +180,27 @@ function frame(now) {
 }
 const frameTimes = [];
 
-export function startFrames() {
-  requestAnimationFrame(frame);
+// Drawing starts once `ready` (the typefaces coming in) has settled; until then the page
+// counts as still loading what it draws with.
+let waiting = 0;
+export function startFrames(ready) {
+  waiting += 1;
+  Promise.resolve(ready).finally(() => {
+    waiting -= 1;
+    requestAnimationFrame(frame);
+  });
 }
 
 // For tests and measurements: a gauge drawn at its own size from the latest update's states
-// (no needle between two updates), the page's frame times, whether every bitmap is in.
+// (no needle between two updates), the page's frame times, whether every bitmap and typeface
+// is in.
 window.orvikPanel = {
   snapshot(id) {
     const g = gauges.get(id);
     const canvas = document.createElement('canvas');
     canvas.width = g.pixel_width;
     canvas.height = g.pixel_height;
-    drawGauge(canvas.getContext('2d'), g, store, scene.night, 1);
+    drawGauge(canvas.getContext('2d'), { ...g, kept: undefined }, store, scene.night, 1);
     return canvas;
   },
   // The same, drawing only element `only` (to find which element a difference lies on).
@@ -169,11 +210,11 @@ window.orvikPanel = {
     canvas.width = g.pixel_width;
     canvas.height = g.pixel_height;
     const states = g.states.map((s, i) => (i === only ? s : null));
-    drawGauge(canvas.getContext('2d'), { ...g, states }, store, scene.night, 1);
+    drawGauge(canvas.getContext('2d'), { ...g, states, kept: undefined }, store, scene.night, 1);
     return canvas;
   },
   elements: (id) => gauges.get(id).elements,
-  bitmapsPending: () => store.pending || 0,
+  bitmapsPending: () => (store.pending || 0) + waiting,
   frameTimes: () => frameTimes.slice(),
   update: () => scene.update,
   drawnUpdate: (id) => gauges.get(id).drawnAt,

@@ -8,8 +8,8 @@ import { $, post } from './requests.js';
 const CAPTION_PX = 20;       // a window's caption bar above its top edge
 const CURSORS = { 1: 'n-resize', 2: 's-resize', 5: 'pointer' };
 
-// id -> { info, el, canvas, library, elements, states, pixel_width, pixel_height, dirty,
-//         version, turns }: the gauge's elements and their latest drawn states (scene.js's).
+// id -> { info, el, canvas, library, elements, states, pixel_width, pixel_height, version,
+//         turns }: the gauge's elements and their latest drawn states (scene.js draws them).
 export const gauges = new Map();
 export const windows = new Map();  // number -> { info, el, menu }
 
@@ -30,7 +30,7 @@ function buildGauge(info, parent) {
     info, el, canvas,
     library: info.library, elements: info.elements, states: [],
     pixel_width: info.pixel_width, pixel_height: info.pixel_height,
-    dirty: true, version: 0,
+    version: 0,
     turns: new Map(),  // element -> { from, to }: a needle between two updates
   };
   const sx = info.width / info.pixel_width;

@@ -1,12 +1,19 @@
 // page_bench.mjs — the live page in headless Chromium with every needle of the default panel
 // moving: its time per animation frame, and the renderer process's memory after 30 s and at
-// the end (5 minutes unless --minutes says otherwise). Run by hand, not by the suite:
+// the end (5 minutes unless --minutes says otherwise), sampled every 30 s between. Run by hand,
+// not by the suite:
 //
-//   ORVIK_SERVE=build/x86_64/bin/orvik-serve node tests/browser/page_bench.mjs [--minutes 5]
-//                                                         [orvik-serve arguments]
+//   ORVIK_SERVE=build/x86_64/bin/orvik-serve ORVIK_SCREENSHOTS=/tmp \
+//     node tests/browser/page_bench.mjs [--minutes 5] [orvik-serve arguments]
 //
-// The needles are moved by a sweep the page itself sends (POST /api/var at every update of
-// every real variable of the panel's starting state, at 18 a second), as a simulator would.
+// The needles are moved as a simulator would move them, from outside the page: this program
+// sets every real variable of the panel's starting state (POST /api/var) at every update, 18 a
+// second, swinging each by a fifth of its value.
+//
+// A frame's time is taken two ways: the page's drawing (its animation-frame callback, as the
+// page records it), and the whole frame's work on the page's main thread (from the start of
+// the animation-frame callbacks to a task posted then, which runs once the frame's style,
+// layout, paint and canvas updates are done).
 import { execFileSync } from 'node:child_process';
 
 import { launchBrowser, startServer, stopServer } from './harness.mjs';
@@ -35,42 +42,65 @@ function rendererMemoryKb(profile) {
 const serveArgs = process.argv.slice(2).filter((a, i, all) => a !== '--minutes' && all[i - 1] !== '--minutes');
 const server = await startServer(serveArgs);
 const browser = await launchBrowser({ width: 1700, height: 1100 });
+let sweep;
 try {
   const page = browser.context.pages()[0] || await browser.context.newPage();
   await page.goto(server.url);
   await page.waitForFunction(() => window.orvikPanel && window.orvikPanel.update() > 0);
   // Every needle moving: the variables the panel reads, swung at every update.
-  await page.evaluate(async () => {
-    const token = document.querySelector('meta[name="orvik-token"]').content;
-    const vars = [61, 74, 76, 78, 80, 50, 51, 52, 53, 54, 55, 56, 57, 558, 568, 604, 557];
-    const base = {};
-    for (const t of vars) {
-      base[t] = (await (await fetch(`/api/var/${t}`, { headers: { 'X-Orvik-Token': token } })).json()).value;
+  const origin = new URL(server.url).origin;
+  const token = new URL(server.url).searchParams.get('token');
+  const vars = [61, 74, 76, 78, 80, 50, 51, 52, 53, 54, 55, 56, 57, 558, 568, 604, 557];
+  const base = {};
+  for (const t of vars) {
+    base[t] = (await (await fetch(`${origin}/api/var/${t}`, { headers: { 'X-Orvik-Token': token } })).json()).value;
+  }
+  let step = 0;
+  sweep = setInterval(() => {
+    step += 1;
+    for (const [i, t] of vars.entries()) {
+      const value = base[t] + (Math.abs(base[t]) * 0.2 + 1) * Math.sin(step * 0.05 + i);
+      fetch(`${origin}/api/var`, {
+        method: 'POST', headers: { 'Content-Type': 'application/json', 'X-Orvik-Token': token },
+        body: JSON.stringify({ token: t, value }),
+      }).catch(() => {});
     }
-    let step = 0;
-    setInterval(() => {
-      step += 1;
-      for (const [i, t] of vars.entries()) {
-        const value = base[t] + (Math.abs(base[t]) * 0.2 + 1) * Math.sin(step * 0.05 + i);
-        fetch('/api/var', { method: 'POST', headers: { 'Content-Type': 'application/json', 'X-Orvik-Token': token },
-                            body: JSON.stringify({ token: t, value }) });
-      }
-    }, 1000 / 18);
+  }, 1000 / 18);
+  await page.evaluate(() => {
+    window.benchFrameWork = [];
+    const channel = new MessageChannel();
+    let start = 0;
+    channel.port1.onmessage = () => {
+      window.benchFrameWork.push(performance.now() - start);
+      if (window.benchFrameWork.length > 600) window.benchFrameWork.shift();
+    };
+    const frame = () => { start = performance.now(); channel.port2.postMessage(0); requestAnimationFrame(frame); };
+    requestAnimationFrame(frame);
   });
   await page.waitForTimeout(30000);
   const early = rendererMemoryKb(browser.profile);
-  const frames = await page.evaluate(() => window.orvikPanel.frameTimes());
-  frames.sort((a, b) => a - b);
-  const median = frames[Math.floor(frames.length / 2)];
-  const p95 = frames[Math.floor(frames.length * 0.95)];
-  console.log(`page time per animation frame, every needle moving: median ${median.toFixed(2)} ms, ` +
-              `95th percentile ${p95.toFixed(2)} ms (goal within 4 ms)`);
+  const spread = (times) => {
+    const sorted = times.slice().sort((x, y) => x - y);
+    const at = (share) => sorted[Math.floor(sorted.length * share)].toFixed(2);
+    return `median ${at(0.5)} ms, 95th percentile ${at(0.95)} ms`;
+  };
+  const { drawing, work } = await page.evaluate(() => ({
+    drawing: window.orvikPanel.frameTimes(), work: window.benchFrameWork,
+  }));
+  console.log(`page time per animation frame, every needle moving (goal within 4 ms):`);
+  console.log(`  drawing: ${spread(drawing)}; whole frame on the main thread: ${spread(work)}`);
   console.log(`renderer memory after 30 s: ${(early / 1024).toFixed(0)} MB`);
-  await page.waitForTimeout(Math.max(0, MINUTES * 60000 - 30000));
+  const heap = () => page.evaluate(() => (performance.memory ? performance.memory.usedJSHeapSize : 0));
+  for (let at = 60000; at <= MINUTES * 60000; at += 30000) {
+    await page.waitForTimeout(Math.min(30000, MINUTES * 60000 - (at - 30000)));
+    console.log(`  at ${(at / 60000).toFixed(1)} min: renderer ${(rendererMemoryKb(browser.profile) / 1024).toFixed(0)} MB, ` +
+                `JS heap ${((await heap()) / 1048576).toFixed(1)} MB`);
+  }
   const late = rendererMemoryKb(browser.profile);
   console.log(`renderer memory after ${MINUTES} min: ${(late / 1024).toFixed(0)} MB ` +
               `(${(((late - early) / early) * 100).toFixed(1)} % over 30 s; goal within 10 %)`);
 } finally {
+  clearInterval(sweep);
   await browser.close();
   await stopServer(server);
 }
