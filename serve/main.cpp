@@ -192,6 +192,12 @@ int main(int argc, char** argv) {
                                         .web_dir = options.web,
                                         .token = token});
     server.bind();
+    for (const std::string& face : server.fonts().missing) {
+      std::fprintf(stderr,
+                   "%s: the typeface %s is not installed: browsers without it draw the "
+                   "readouts in another\n",
+                   PROGRAM, face.c_str());
+    }
     if (options.bind != "127.0.0.1" && options.bind != "localhost") {
       std::fprintf(stderr,
                    "%s: warning: serving on %s, not only on this machine's loopback: anyone "

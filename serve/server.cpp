@@ -204,6 +204,7 @@ PanelServer::PanelServer(PanelSession& session, ServerOptions options)
   if (!files_.count("/index.html")) {
     throw std::runtime_error("page folder '" + options_.web_dir.string() + "' has no index.html");
   }
+  fonts_ = find_web_fonts();
   routes();
 }
 
@@ -311,7 +312,7 @@ void PanelServer::routes() {
       {"Cross-Origin-Opener-Policy", "same-origin"},
       {"Content-Security-Policy",
        "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; "
-       "connect-src 'self'; media-src 'self' blob: data:; frame-ancestors 'none'; "
+       "connect-src 'self'; font-src 'self'; media-src 'self' blob: data:; frame-ancestors 'none'; "
        "base-uri 'none'; form-action 'none'"},
   });
 
@@ -465,7 +466,12 @@ void PanelServer::dispatch(const httplib::Request& req, httplib::Response& res) 
   if (!token_matches(request_token(req))) throw RequestError(403, "missing or wrong token");
   res.set_header("Cache-Control", "no-store");
   if (path == "/api/panel") {
-    answer(res, 200, session_.describe());
+    json described = session_.describe();
+    described["fonts"] = json::array();
+    for (const WebFontFace& face : fonts_.faces) {
+      described["fonts"].push_back({{"family", face.family}, {"weight", face.weight}, {"url", face.path}});
+    }
+    answer(res, 200, described);
   } else if (path == "/api/log") {
     answer(res, 200, session_.log());
   } else if (path == "/api/stream") {
@@ -484,6 +490,13 @@ void PanelServer::dispatch(const httplib::Request& req, httplib::Response& res) 
       res.headers.erase("Cache-Control");
       res.set_header("Cache-Control", "private, max-age=31536000, immutable");
     }
+  } else if (path.rfind("/api/font/", 0) == 0) {
+    // /api/font/<face>-<hash of the file>.<ext>: the same address always holds the same file.
+    const WebFontFace* face = web_font_at(fonts_, path);
+    if (face == nullptr) throw RequestError(404, "no typeface \"" + path.substr(10) + "\"");
+    res.set_content(face->bytes, face->mime.c_str());
+    res.headers.erase("Cache-Control");
+    res.set_header("Cache-Control", "private, max-age=31536000, immutable");
   } else if (const auto gauge = digits_after(path, "/api/picture/", ".png", 5)) {
     res.set_content(session_.picture_png(static_cast<uint32_t>(*gauge)), "image/png");
   } else if (path.rfind("/api/sound/", 0) == 0) {

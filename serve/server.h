@@ -26,6 +26,7 @@
 //   GET  /api/log                  the event log of the last seconds
 //   GET  /api/var/<token>          a variable
 //   GET  /api/sound/<library>/<id>.wav   a WAVE resource of a loaded library
+//   GET  /api/font/<face>-<hash>.<ext>   a typeface of the page (listed in /api/panel's "fonts")
 //   POST /api/mouse                {"gauge", "action": press|drag|hold|release, "x", "y"}
 //   POST /api/window               {"window", "shown"}
 //   POST /api/failure              {"key", "active"}
@@ -44,6 +45,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "serve/web_fonts.h"
 
 namespace httplib {
 class Server;
@@ -94,6 +97,8 @@ class PanelServer {
 
   const std::string& token() const { return token_; }
   int port() const { return port_; }
+  // The page's typefaces found at start, and those not installed.
+  const WebFonts& fonts() const { return fonts_; }
   // The page's address with the token: "http://127.0.0.1:8418/?token=…".
   std::string address() const;
 
@@ -119,6 +124,7 @@ class PanelServer {
   int listen_socket_ = -1;  // the socket bind() listens on
   std::unique_ptr<httplib::Server> http_;
   std::map<std::string, PageFile> files_;  // by request path: "/panel.js"
+  WebFonts fonts_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> listened_{false};
   std::atomic<int> streams_{0};

@@ -43,7 +43,21 @@ const streamEvents = {
   },
 };
 
+// The typefaces the readouts are drawn in come from the server, so that a browser without
+// them installed draws the same figures; the gauges are drawn once they are in (one that
+// cannot be had leaves the browser's own face in its place).
+function loadFonts(faces) {
+  const loads = (faces || []).map((f) => {
+    const face = new FontFace(f.family, `url("${f.url}?token=${encodeURIComponent(token)}")`,
+                              { weight: String(f.weight) });
+    document.fonts.add(face);
+    return face.load();
+  });
+  return Promise.allSettled(loads);
+}
+
 get('/api/panel').then((described) => {
+  const fonts = loadFonts(described.fonts);
   loadBitmaps(token, described.libraries);
   buildWindows(described);
   buildSide(described);
@@ -51,5 +65,5 @@ get('/api/panel').then((described) => {
   window.orvikDescribed = described;
   document.dispatchEvent(new CustomEvent('orvik:panel', { detail: described }));
   listen(token, streamEvents);
-  startFrames();
+  startFrames(fonts);
 }).catch((e) => { $('status').textContent = `cannot load the panel: ${e.message}`; });

@@ -90,6 +90,21 @@ for (const size of SIZES) {
   });
 }
 
+// A tablet has none of the panel's typefaces installed: the page takes them from the server
+// (web fonts) and has them all in before it draws a readout.
+test('a tablet draws the readouts in the typefaces the server hands it', { timeout: 90000 }, async () => {
+  const { browser, page } = await open(SIZES[1]);
+  try {
+    const faces = await page.evaluate(() => [...document.fonts]
+      .map((f) => `${f.family.replace(/"/g, '')} ${f.weight} ${f.status}`).sort());
+    assert.deepEqual(faces, ['B612 400 loaded', 'B612 700 loaded', 'DSEG7 Classic 400 loaded']);
+    const fonts = await page.evaluate(() => window.orvikDescribed.fonts.map((f) => f.url));
+    assert.ok(fonts.every((u) => /^\/api\/font\/[A-Za-z0-9-]+-[0-9a-f]{16}\.(otf|ttf)$/.test(u)), fonts.join(' '));
+  } finally {
+    await browser.close();
+  }
+});
+
 test('a finger drags power lever 1 through its slot', { timeout: 90000 }, async () => {
   const { browser, page } = await open(SIZES[1]);
   try {

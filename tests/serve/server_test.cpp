@@ -356,6 +356,37 @@ TEST_F(ServerTest, BitmapsAreKeptByTheBrowserAndPicturesDrawnOnRequest) {
   EXPECT_EQ(drawn->body.substr(1, 3), "PNG");
 }
 
+// The page's typefaces: listed with the panel, each at an address holding one file for good.
+// A machine without fonts-b612 / fonts-dseg serves none and says which (the page then draws in
+// the browser's faces).
+TEST_F(ServerTest, ThePageGetsItsTypefacesAtAddressesKeptForGood) {
+  const auto r = client().Get("/api/panel", headers(OWN, nullptr, OWN));
+  ASSERT_TRUE(r);
+  const json fonts = json::parse(r->body)["fonts"];
+  ASSERT_TRUE(fonts.is_array());
+  ASSERT_EQ(fonts.size() + server_->fonts().missing.size(), 3u);
+  if (fonts.empty()) GTEST_SKIP() << "neither B612 nor DSEG7 Classic is installed here";
+  for (const json& font : fonts) {
+    const std::string url = font["url"];
+    const auto file = client().Get((url + "?token=" + server_->token()).c_str(),
+                                   headers(OWN, nullptr, nullptr));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->status, 200) << url;
+    EXPECT_EQ(file->get_header_value("Content-Type").rfind("font/", 0), 0u) << url;
+    EXPECT_NE(file->get_header_value("Cache-Control").find("immutable"), std::string::npos);
+    EXPECT_GT(file->body.size(), 1000u) << url;
+  }
+  const std::string first = fonts[0]["url"];
+  const std::string other = first.substr(0, first.size() - 6) + "0000" + first.substr(first.size() - 4);
+  const auto stale = client().Get((other + "?token=" + server_->token()).c_str(),
+                                  headers(OWN, nullptr, nullptr));
+  EXPECT_EQ(stale->status, 404) << "another file's address holds nothing";
+  EXPECT_EQ(client().Get(first.c_str(), headers(OWN, nullptr, nullptr))->status, 403)
+      << "the run's token is needed, as for the bitmaps";
+  EXPECT_NE(r->get_header_value("Content-Security-Policy").find("font-src 'self'"),
+            std::string::npos);
+}
+
 // ================================================================================================
 // Connections
 // ================================================================================================
