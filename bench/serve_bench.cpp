@@ -3,16 +3,23 @@
 //
 //   build/x86_64/bin/serve_bench [--plugins DIR] [--panel FILE] [Google Benchmark options]
 //
-// Runs the default panel in a PanelSession (no HTTP: the messages are what the event stream
-// carries, with its "data: " framing counted) while a sweep moves every real variable of the
-// panel's [state] section at every update, and times
+// Runs the default panel in a PanelSession (no HTTP: each page's bytes are made as the server
+// makes them, messages framed as events and gzip-compressed on the page's own stream, with the
+// HTTP chunk around each write counted) while a sweep moves every real variable of the panel's
+// [state] section at every update, and times
 //   HostUpdate     one PanelHost update of the same gauges under the same sweep, the baseline;
 //   Update1Page    one served update: the sweep, the update, the scene's changes encoded once,
-//                  and one page's messages made;
-//   Update50Pages  the same with 50 pages listening (the changes are encoded once for all);
+//                  and one page's bytes made and compressed;
+//   Update50Pages  the same with 50 pages listening (the changes are encoded once for all, each
+//                  page's stream compressed on its own);
 // then prints the cost of each against the bare update, the bytes per second of one page's
 // stream at rest and while every needle moves, and the click-to-changed-picture latency in
 // updates (a click on the altimeter's knob between two updates).
+//
+// Beside the stream as sent it prints what the same messages would take in other forms: the
+// JSON uncompressed, and a binary form of the same changes (numbers as whole multiples of the
+// precision the page is sent them in, as variable-length integers) raw over a streamed fetch,
+// as base64 text over server-sent events, and gzip-compressed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -30,6 +37,7 @@
 #include "host/sim_model.h"
 #include "render/panel.h"
 #include "render/panel_config.h"
+#include "serve/event_stream.h"
 #include "serve/presets.h"
 #include "serve/session.h"
 
@@ -63,10 +71,152 @@ struct Sweep {
 };
 Sweep* sweep = nullptr;
 
-std::size_t stream_bytes(const std::vector<std::string>& messages) {
-  std::size_t bytes = 0;
-  for (const std::string& m : messages) bytes += m.size() + 8;  // "data: " … "\n\n"
-  return bytes;
+// The HTTP chunk around one write of `n` bytes: its size in hexadecimal, two line ends.
+std::size_t chunked(std::size_t n) {
+  std::size_t digits = 1;
+  for (std::size_t v = n; v >= 16; v /= 16) ++digits;
+  return n + digits + 4;
+}
+
+// One listening page as the server keeps it: what it was sent, and its compressed stream.
+struct Page {
+  serve::PageCursor cursor;
+  serve::GzipStream gzip;
+
+  // The bytes this page is sent after an update, as they go on the wire.
+  std::size_t send(serve::PanelSession& s) {
+    const std::string bytes =
+        gzip.write(serve::event_frames(s.next_messages(cursor, std::chrono::milliseconds(0))));
+    return chunked(bytes.size());
+  }
+};
+
+// ---- The binary form, for comparison --------------------------------------------------------
+//
+// A message of the scene:
+//   varint update, byte flags (1: night given, 2: night on, 4: whole scene), varint gauges,
+//   then per gauge: varint gauge, varint changes, then per change: varint element, byte form
+//   (0 nothing drawn, 1 the whole state, 2 its last number alone) and the numbers, each a
+//   zigzag varint of the value in units of its precision (a text: varint length, UTF-8 bytes).
+// Any other message is its JSON text. Over a streamed fetch each message is preceded by its
+// length as a varint.
+struct Binary {
+  // Decimals of each field of a drawn state, by element kind (serve/scene.h).
+  std::vector<std::vector<std::vector<int>>> decimals;  // [gauge][element] -> per field
+
+  explicit Binary(const json& described) {
+    for (const json& g : described["gauges"]) {
+      std::vector<std::vector<int>> elements;
+      for (const json& e : g["elements"]) {
+        switch (e[0].get<int>()) {
+          case ELEMENT_NEEDLE: elements.push_back({0, 2, 2, 1}); break;
+          case ELEMENT_MOVING: elements.push_back({0, 2, 2, 4, 4}); break;
+          case ELEMENT_SPRITE: elements.push_back({0, 2, 2, 4, 4, 1}); break;
+          case ELEMENT_STRING: elements.push_back({2, 2, 0, 0, 0, 0, 0, 0, 0}); break;
+          default: elements.push_back({0, 2, 2}); break;
+        }
+      }
+      decimals.push_back(std::move(elements));
+    }
+  }
+
+  static void varint(std::string& out, uint64_t v) {
+    while (v >= 0x80) {
+      out += static_cast<char>((v & 0x7f) | 0x80);
+      v >>= 7;
+    }
+    out += static_cast<char>(v);
+  }
+  static void number(std::string& out, double v, int decimals) {
+    const auto q = static_cast<int64_t>(std::llround(v * std::pow(10.0, decimals)));
+    varint(out, (static_cast<uint64_t>(q) << 1) ^ static_cast<uint64_t>(q >> 63));
+  }
+
+  std::string encode(const std::string& text) const {
+    const json m = json::parse(text);
+    std::string out;
+    if (!m.contains("u")) return text;
+    varint(out, m["u"].get<uint64_t>());
+    out += static_cast<char>((m.contains("n") ? 1 : 0) | (m.value("n", 0) != 0 ? 2 : 0) |
+                             (m.contains("full") ? 4 : 0));
+    const json gauges = m.value("g", json::array());
+    varint(out, gauges.size());
+    for (const json& g : gauges) {
+      const std::size_t id = g[0];
+      varint(out, id);
+      varint(out, (g.size() - 1) / 2);
+      for (std::size_t i = 1; i + 1 < g.size(); i += 2) {
+        const std::size_t element = g[i];
+        const json& state = g[i + 1];
+        const std::vector<int>& places = decimals.at(id).at(element);
+        varint(out, element);
+        if (state.is_null()) {
+          out += '\0';
+        } else if (state.is_number()) {
+          out += '\2';
+          number(out, state.get<double>(), places.back());
+        } else {
+          out += '\1';
+          for (std::size_t f = 0; f < state.size(); ++f) {
+            if (state[f].is_string()) {
+              const std::string t = state[f];
+              varint(out, t.size());
+              out += t;
+            } else {
+              number(out, state[f].get<double>(), f < places.size() ? places[f] : 0);
+            }
+          }
+        }
+      }
+    }
+    return out;
+  }
+};
+
+// Bytes per second of one page's stream in each form over `updates` updates (18 a second),
+// the sweep moving every needle or not.
+struct StreamBytes {
+  double wire = 0;          // as sent: events, gzip, HTTP chunks
+  double json = 0;          // the same events uncompressed
+  double binary_fetch = 0;  // binary messages, length before each, raw bytes
+  double binary_sse = 0;    // binary messages as base64 events
+  double binary_gzip = 0;   // binary over a fetch, gzip-compressed
+};
+
+StreamBytes bytes_per_second(serve::PanelSession& s, const Binary& binary, Sweep* moving,
+                             int updates) {
+  Page page;
+  serve::GzipStream binary_gzip;
+  page.send(s);
+  StreamBytes total;
+  for (int i = 0; i < updates; ++i) {
+    if (moving != nullptr) s.set_variables(moving->next());
+    s.advance();
+    // What the page is sent, taken once and measured in every form.
+    const std::vector<std::string> messages =
+        s.next_messages(page.cursor, std::chrono::milliseconds(0));
+    const std::string frames = serve::event_frames(messages);
+    total.wire += static_cast<double>(chunked(page.gzip.write(frames).size()));
+    total.json += static_cast<double>(chunked(frames.size()));
+    std::string raw;
+    std::size_t sse = 0;
+    for (const std::string& m : messages) {
+      const std::string b = binary.encode(m);
+      Binary::varint(raw, b.size());
+      raw += b;
+      sse += 8 + (b.size() + 2) / 3 * 4;  // "data: " base64 "\n\n"
+    }
+    if (messages.empty()) sse = frames.size();
+    total.binary_fetch += static_cast<double>(chunked(raw.size()));
+    total.binary_sse += static_cast<double>(chunked(sse));
+    total.binary_gzip += static_cast<double>(chunked(binary_gzip.write(raw).size()));
+  }
+  const double per_update = host::SimModel::UPDATES_PER_SECOND / updates;
+  for (double* v : {&total.wire, &total.json, &total.binary_fetch, &total.binary_sse,
+                    &total.binary_gzip}) {
+    *v *= per_update;
+  }
+  return total;
 }
 
 void HostUpdate(benchmark::State& state) {
@@ -77,15 +227,13 @@ void HostUpdate(benchmark::State& state) {
 }
 
 void served_update(benchmark::State& state, int pages) {
-  std::vector<serve::PageCursor> cursors(static_cast<std::size_t>(pages));
-  for (serve::PageCursor& c : cursors) session->next_messages(c, std::chrono::milliseconds(0));
+  std::vector<Page> listening(static_cast<std::size_t>(pages));
+  for (Page& p : listening) p.send(*session);
   std::size_t bytes = 0;
   for (auto _ : state) {
     session->set_variables(sweep->next());
     session->advance();
-    for (serve::PageCursor& c : cursors) {
-      bytes += stream_bytes(session->next_messages(c, std::chrono::milliseconds(0)));
-    }
+    for (Page& p : listening) bytes += p.send(*session);
   }
   benchmark::DoNotOptimize(bytes);
 }
@@ -95,20 +243,6 @@ void Update50Pages(benchmark::State& state) { served_update(state, 50); }
 BENCHMARK(HostUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Update1Page)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Update50Pages)->Unit(benchmark::kMicrosecond);
-
-// Bytes per second of one page's stream over `updates` updates (18 a second), the sweep
-// moving every needle or not.
-double bytes_per_second(serve::PanelSession& s, Sweep* moving, int updates) {
-  serve::PageCursor cursor;
-  s.next_messages(cursor, std::chrono::milliseconds(0));
-  std::size_t bytes = 0;
-  for (int i = 0; i < updates; ++i) {
-    if (moving != nullptr) s.set_variables(moving->next());
-    s.advance();
-    bytes += stream_bytes(s.next_messages(cursor, std::chrono::milliseconds(0)));
-  }
-  return static_cast<double>(bytes) * host::SimModel::UPDATES_PER_SECOND / updates;
-}
 
 // Updates from a click on the altimeter knob until a page is sent a change of the altimeter;
 // 0 would mean the click showed without an update.
@@ -146,7 +280,7 @@ int main(int argc, char** argv) {
     TimingReporter reporter;
     int latency = -1;
     std::size_t gauges = 0;
-    double at_rest = 0, needles_moving = 0;
+    StreamBytes at_rest, needles_moving;
     {
       serve::PanelSession s(config, plugin_dir, serve::default_presets(),
                             [](const std::string&) {});
@@ -157,12 +291,13 @@ int main(int argc, char** argv) {
         if (g["name"] == "Altimeter" && altimeter == UINT32_MAX) altimeter = g["id"];
       }
       if (altimeter != UINT32_MAX) latency = click_to_picture_frames(s, altimeter);
-      needles_moving = bytes_per_second(s, &moving, 180);
+      const Binary binary(described);
+      needles_moving = bytes_per_second(s, binary, &moving, 180);
       // At rest: parked, cold and dark, nothing touched (in flight the aircraft itself moves
       // the instruments).
       s.apply_preset({{"name", "cold_and_dark"}});
       s.advance(36);
-      at_rest = bytes_per_second(s, nullptr, 180);
+      at_rest = bytes_per_second(s, binary, nullptr, 180);
       session = &s;
       benchmark::RunSpecifiedBenchmarks(&reporter, "Update1Page|Update50Pages");
       session = nullptr;
@@ -187,10 +322,23 @@ int main(int argc, char** argv) {
     } else {
       std::printf("click to changed picture: not measured (no altimeter on this panel)\n");
     }
-    std::printf("stream bytes per second, at rest (parked, nothing touched): %.0f (goal at most "
-                "2000)\n", at_rest);
-    std::printf("stream bytes per second, every needle moving: %.0f (goal at most 20000)\n",
-                needles_moving);
+    std::printf("stream bytes per second as sent (server-sent events, gzip, HTTP chunks), at "
+                "rest (parked, nothing touched): %.0f (goal at most 2000)\n", at_rest.wire);
+    std::printf("stream bytes per second as sent, every needle moving: %.0f (goal at most "
+                "20000)\n", needles_moving.wire);
+    std::printf("the same messages in other forms, bytes per second at rest / every needle "
+                "moving:\n");
+    const std::pair<const char*, double StreamBytes::*> forms[] = {
+        {"JSON events uncompressed", &StreamBytes::json},
+        {"JSON events gzip (as sent)", &StreamBytes::wire},
+        {"binary, raw over a streamed fetch", &StreamBytes::binary_fetch},
+        {"binary, base64 events", &StreamBytes::binary_sse},
+        {"binary, gzip over a streamed fetch", &StreamBytes::binary_gzip}};
+    for (const auto& [name, field] : forms) {
+      std::printf("  %-36s %7.0f / %7.0f  (%.2f× / %.2f× of as sent)\n", name, at_rest.*field,
+                  needles_moving.*field, at_rest.*field / at_rest.wire,
+                  needles_moving.*field / needles_moving.wire);
+    }
     const double host_ns = reporter.ns("HostUpdate"), one_ns = reporter.ns("Update1Page"),
                  fifty_ns = reporter.ns("Update50Pages");
     if (host_ns > 0 && one_ns > 0 && fifty_ns > 0) {

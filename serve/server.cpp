@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "serve/event_stream.h"
 #include "serve/session.h"
 
 namespace serve {
@@ -475,7 +476,7 @@ void PanelServer::dispatch(const httplib::Request& req, httplib::Response& res) 
   } else if (path == "/api/log") {
     answer(res, 200, session_.log());
   } else if (path == "/api/stream") {
-    stream(res);
+    stream(req, res);
   } else if (const auto token = digits_after(path, "/api/var/", "", 10)) {
     if (*token > UINT32_MAX) {
       throw RequestError(422, "token " + std::to_string(*token) + " is over 4294967295");
@@ -508,24 +509,35 @@ void PanelServer::dispatch(const httplib::Request& req, httplib::Response& res) 
   }
 }
 
-void PanelServer::stream(httplib::Response& res) {
+void PanelServer::stream(const httplib::Request& req, httplib::Response& res) {
   if (streams_.fetch_add(1) >= MAX_STREAMS) {
     streams_.fetch_sub(1);
     throw RequestError(503, "too many pages are listening to this panel (at most " +
                                 std::to_string(MAX_STREAMS) + ")");
   }
   auto cursor = std::make_shared<PageCursor>();
+  // The HTTP library leaves an event stream as it is given; compressed, it is compressed here,
+  // flushed after every update (serve/event_stream.h).
+  std::shared_ptr<GzipStream> gzip;
+  if (accepts_gzip(req.get_header_value("Accept-Encoding"))) {
+    gzip = std::make_shared<GzipStream>();
+    res.set_header("Content-Encoding", "gzip");
+  }
+  res.set_header("Vary", "Accept-Encoding");
   res.set_header("X-Accel-Buffering", "no");
   res.set_chunked_content_provider(
       "text/event-stream",
-      [this, cursor](std::size_t, httplib::DataSink& sink) {
+      [this, cursor, gzip](std::size_t, httplib::DataSink& sink) {
         if (stopping_) return false;
         const std::vector<std::string> messages =
             session_.next_messages(*cursor, std::chrono::milliseconds(1000));
         if (stopping_) return false;
-        std::string message = messages.empty() ? std::string(": still here\n\n") : "";
-        for (const std::string& m : messages) message += "data: " + m + "\n\n";
-        return sink.write(message.data(), message.size());
+        std::string bytes = event_frames(messages);
+        if (gzip) {
+          bytes = gzip->write(bytes);
+          if (gzip->failed()) return false;
+        }
+        return sink.write(bytes.data(), bytes.size());
       },
       [this](bool) { streams_.fetch_sub(1); });
 }

@@ -22,7 +22,8 @@
 // Requests:
 //   GET  /api/panel                the panel: windows, gauges, mouse areas, presets, failures
 //   GET  /api/stream               server-sent events: changed gauge pictures, windows, sim
-//                                  state, new log entries
+//                                  state, new log entries; gzip-compressed when the request's
+//                                  Accept-Encoding takes it (serve/event_stream.h)
 //   GET  /api/log                  the event log of the last seconds
 //   GET  /api/var/<token>          a variable
 //   GET  /api/sound/<library>/<id>.wav   a WAVE resource of a loaded library
@@ -111,7 +112,7 @@ class PanelServer {
   void routes();
   bool admitted(const httplib::Request& req, httplib::Response& res) const;
   void dispatch(const httplib::Request& req, httplib::Response& res);
-  void stream(httplib::Response& res);
+  void stream(const httplib::Request& req, httplib::Response& res);
   bool host_allowed(const httplib::Request& request) const;
   bool origin_allowed(const std::string& origin) const;
   bool token_matches(const std::string& given) const;

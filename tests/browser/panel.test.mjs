@@ -16,6 +16,7 @@ let context;
 let page;
 let server;
 const soundRequests = [];
+const streamEncodings = [];  // Content-Encoding of each event stream the page opened
 
 before(async () => {
   browser = await launchBrowser({ width: 1100, height: 760 });
@@ -24,6 +25,9 @@ before(async () => {
   page = context.pages()[0] || await context.newPage();
   page.setDefaultTimeout(STEP_MS);
   page.on('request', (r) => { if (r.url().includes('/api/sound/')) soundRequests.push(r.url()); });
+  page.on('response', (r) => {
+    if (r.url().includes('/api/stream')) streamEncodings.push(r.headers()['content-encoding'] || 'none');
+  });
   await page.goto(server.url);
   // The tester's panel (log, variables, failures) opens from its button; it starts closed.
   assert.equal(await page.isHidden('#side'), true, 'the test panel is closed at start');
@@ -47,6 +51,11 @@ const logCount = (id) => page.$$eval(`#log li[data-id="${id}"]`, (items) =>
   items.reduce((n, li) => n + Number(li.dataset.count), 0));
 const logParameters = (id) => page.$$eval(`#log li[data-id="${id}"]`, (items) =>
   items.flatMap((li) => li.dataset.parameters.split(' ').map(Number)));
+
+test('the page reads its event stream gzip-compressed', { timeout: 60000 }, async () => {
+  // The gauges' first pictures came over it (before), so Chromium decoded it as it arrived.
+  assert.deepEqual(streamEncodings, ['gzip']);
+});
 
 test('a click on a switch moves its lever in the page, logs its event and fetches its sound',
      { timeout: 60000 }, async () => {

@@ -8,14 +8,17 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "serve/event_stream.h"
 #include "serve/server.h"
 #include "serve_test.h"
 
@@ -318,6 +321,156 @@ TEST_F(ServerTest, TheEventStreamSendsTheWholeSceneFirst) {
   const json first = json::parse(received.substr(6, received.find("\n\n") - 6));
   EXPECT_EQ(first["full"], 1);
   EXPECT_EQ(first["g"].size(), 4u);
+}
+
+// One page's event stream read in a thread of its own, its bytes decoded as a browser would
+// decode them as they arrive.
+class Listener {
+ public:
+  Listener(int port, const std::string& path, httplib::Headers headers) {
+    inflateInit2(&z_, 15 + 16);
+    thread_ = std::thread([this, port, path, headers] {
+      httplib::Client c("127.0.0.1", port);
+      c.set_decompress(false);  // the bytes as they came, decoded here
+      c.set_read_timeout(10, 0);
+      c.Get(path.c_str(), headers,
+            [this](const httplib::Response& r) {
+              std::lock_guard lock(mutex_);
+              encoding_ = r.get_header_value("Content-Encoding");
+              return true;
+            },
+            [this](const char* data, std::size_t length) {
+              std::lock_guard lock(mutex_);
+              if (encoding_ == "gzip") {
+                inflate_locked(data, length);
+              } else {
+                text_.append(data, length);
+              }
+              return !done_;
+            });
+    });
+  }
+  ~Listener() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    thread_.join();
+    inflateEnd(&z_);
+  }
+
+  // The events decoded so far, keep-alive comments left out.
+  std::string events() {
+    std::lock_guard lock(mutex_);
+    std::string out;
+    for (std::size_t at = 0; at < text_.size();) {
+      const std::size_t end = text_.find("\n\n", at);
+      if (end == std::string::npos) break;
+      if (text_[at] != ':') out.append(text_, at, end + 2 - at);
+      at = end + 2;
+    }
+    return out;
+  }
+  std::string encoding() {
+    std::lock_guard lock(mutex_);
+    return encoding_;
+  }
+  bool broken() {
+    std::lock_guard lock(mutex_);
+    return broken_;
+  }
+
+ private:
+  void inflate_locked(const char* data, std::size_t length) {
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z_.avail_in = static_cast<uInt>(length);
+    char out[16384];
+    do {
+      z_.next_out = reinterpret_cast<Bytef*>(out);
+      z_.avail_out = sizeof out;
+      const int result = inflate(&z_, Z_SYNC_FLUSH);
+      if (result != Z_OK && result != Z_BUF_ERROR) broken_ = true;
+      text_.append(out, sizeof out - z_.avail_out);
+    } while (z_.avail_out == 0 && !broken_);
+  }
+
+  z_stream z_{};
+  std::mutex mutex_;
+  std::string encoding_, text_;
+  bool done_ = false, broken_ = false;
+  std::thread thread_;
+};
+
+// Waits up to ten seconds for `ready`.
+template <typename Ready>
+bool eventually(Ready ready) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST_F(ServerTest, ACompressedStreamCarriesEveryUpdateAsItHappens) {
+  const std::string path = "/api/stream?token=" + server_->token();
+  httplib::Headers take_gzip = headers(OWN, nullptr, nullptr);
+  take_gzip.emplace("Accept-Encoding", "gzip, deflate, br");
+  httplib::Headers plain = headers(OWN, nullptr, nullptr);
+  plain.emplace("Accept-Encoding", "identity");
+  Listener compressed(server_->port(), path, take_gzip), uncompressed(server_->port(), path, plain);
+
+  auto count = [](const std::string& events) {
+    std::size_t n = 0;
+    for (auto at = events.find("data: {\"u\":"); at != std::string::npos;
+         at = events.find("data: {\"u\":", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  // The whole scene, then each update as soon as it is made: the altimeter's needles turning
+  // as the altitude climbs. Nothing but updates is sent meanwhile, so both pages are sent the
+  // same events, whichever way they are encoded.
+  ASSERT_TRUE(eventually([&] { return count(compressed.events()) == 1; }));
+  ASSERT_TRUE(eventually([&] { return count(uncompressed.events()) == 1; }));
+  for (int i = 1; i <= 5; ++i) {
+    session_->set_variables({{74, 420.0 + 130.0 * i}});
+    session_->advance();
+    ASSERT_TRUE(eventually([&] { return count(compressed.events()) == 1u + i; }))
+        << "update " << i << " not decodable from what was sent";
+    ASSERT_TRUE(eventually([&] { return count(uncompressed.events()) == 1u + i; }));
+  }
+  EXPECT_EQ(compressed.encoding(), "gzip");
+  EXPECT_EQ(uncompressed.encoding(), "");
+  EXPECT_FALSE(compressed.broken());
+  const std::string events = compressed.events();
+  EXPECT_EQ(events, uncompressed.events());
+  EXPECT_NE(events.find("\"full\":1"), std::string::npos);
+  EXPECT_NE(events.rfind("\"g\":[[0,"), events.find("\"full\":1")) << "the altimeter moved";
+}
+
+TEST(EventStream, GzipIsTakenUnlessRefused) {
+  const struct {
+    const char* header;
+    bool takes;
+  } cases[] = {
+      {"gzip, deflate, br, zstd", true},  // Chromium's
+      {"deflate, gzip, br, zstd", true},  // curl --compressed
+      {"GZip", true},
+      {"x-gzip", true},
+      {"br;q=1.0, gzip;q=0.8", true},
+      {"*", true},
+      {"", false},
+      {"identity", false},
+      {"deflate, br", false},
+      {"gzip;q=0", false},
+      {"gzip; q=0.000", false},
+      {"gzip;q=0.001", true},
+      {"gzipper", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(serve::accepts_gzip(c.header), c.takes) << "Accept-Encoding: " << c.header;
+  }
 }
 
 TEST_F(ServerTest, BitmapsAreKeptByTheBrowserAndPicturesDrawnOnRequest) {
