@@ -124,23 +124,27 @@ function currentTurn(g, i, state, now) {
   return t.from + (t.to - t.from) * progress(now);
 }
 
-// The gauge's canvases sized to the device pixels it covers (read from the page's layout only
-// after the view changed, never at every frame).
+// The gauge's canvases sized to the device pixels it covers, read from the page's layout only
+// after the view changed (never at every frame). Answers false for a gauge not laid out (its
+// window shown alone on another's place): it is drawn when the view shows it.
 function measure(g) {
-  if (g.measuredAt === viewStamp && g.measuredRatio === window.devicePixelRatio) return;
-  const box = g.el.getBoundingClientRect();
-  g.measuredAt = box.width > 0 ? viewStamp : -1;
-  g.measuredRatio = window.devicePixelRatio;
-  const k = Math.max(0.25, Math.min(4, (box.width || g.info.width) * (window.devicePixelRatio || 1) / g.pixel_width));
-  const w = Math.max(1, Math.round(g.pixel_width * k));
-  const h = Math.max(1, Math.round(g.pixel_height * k));
-  for (const c of g.top ? [g.canvas, g.top] : [g.canvas]) {
-    if (c.width !== w || c.height !== h) {
-      c.width = w;
-      c.height = h;
-      stale(g);
+  if (g.measuredAt !== viewStamp || g.measuredRatio !== window.devicePixelRatio) {
+    const box = g.el.getBoundingClientRect();
+    g.measuredAt = viewStamp;
+    g.measuredRatio = window.devicePixelRatio;
+    g.laidOut = box.width > 0;
+    const k = Math.max(0.25, Math.min(4, box.width * (window.devicePixelRatio || 1) / g.pixel_width));
+    const w = Math.max(1, Math.round(g.pixel_width * k));
+    const h = Math.max(1, Math.round(g.pixel_height * k));
+    for (const c of g.top ? [g.canvas, g.top] : [g.canvas]) {
+      if (g.laidOut && (c.width !== w || c.height !== h)) {
+        c.width = w;
+        c.height = h;
+        stale(g);
+      }
     }
   }
+  return g.laidOut;
 }
 
 function drawLayer(g, canvas, from, to, angle) {
@@ -162,7 +166,7 @@ function frame(now) {
     const turning = g.turns.size > 0 && (moving || g.settling);
     if (!g.baseStale && !g.topStale && !turning) continue;
     if (g.windowEl?.hidden) continue;
-    measure(g);
+    if (!measure(g)) continue;
     if (g.baseStale) {
       drawLayer(g, g.canvas, 0, g.lead);
       g.baseStale = false;
