@@ -277,32 +277,35 @@ std::string row_text(std::string_view gauge, int row) {
   return {};
 }
 
+std::vector<WindowButtonAction> window_button_actions(std::string_view parameters) {
+  if (parameters.empty()) return {{'t', 0}};
+  // Keys count only before the first comment character. A click opens, then closes, then
+  // toggles every window its keys name, in that order.
+  const std::string_view keys = parameters.substr(0, parameters.find_first_of("/#'"));
+  std::vector<WindowButtonAction> actions;
+  for (const char key : {'o', 'c', 't'}) {
+    for (std::size_t at = keys.find(key); at != std::string_view::npos; at = keys.find(key, at + 1)) {
+      const int32_t number = window_number(keys.substr(at + 1));
+      if (number >= 0) actions.push_back({key, number});
+    }
+  }
+  return actions;
+}
+
 std::string window_button_text(std::string_view parameters,
                                const std::function<std::string(int32_t)>& window_title) {
   auto name = [&](int32_t number) {
     const std::string title = window_title(number);
     return title.empty() ? "window " + std::to_string(number) : title;
   };
-  if (parameters.empty()) return "Show / hide " + name(0);
-  // Keys count only before the first comment character. A click opens, then closes, then
-  // toggles every window its keys name, in that order.
-  const std::string_view keys = parameters.substr(0, parameters.find_first_of("/#'"));
-  static constexpr struct {
-    char key;
-    const char* first;  // the verb that starts the text
-    const char* later;  // the verb after a comma
-  } ACTIONS[] = {
-      {'o', "Open", "open"}, {'c', "Close", "close"}, {'t', "Show / hide", "show / hide"}};
   std::string text;
-  for (const auto& action : ACTIONS) {
-    for (std::size_t at = keys.find(action.key); at != std::string_view::npos;
-         at = keys.find(action.key, at + 1)) {
-      const int32_t number = window_number(keys.substr(at + 1));
-      if (number < 0) continue;
-      text += text.empty() ? std::string(action.first) : std::string(", ") + action.later;
-      text += " " + name(number);
-    }
+  for (const WindowButtonAction& a : window_button_actions(parameters)) {
+    const char* verb = a.key == 'o' ? "open" : a.key == 'c' ? "close" : "show / hide";
+    text += text.empty() ? "" : ", ";
+    text += verb;
+    text += " " + name(a.window);
   }
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
   return text;
 }
 

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace serve {
 
@@ -35,6 +36,15 @@ std::string row_text(std::string_view gauge, int row);
 // window 0; "" when the keys name no window (the button's help id then gives its tooltip).
 std::string window_button_text(std::string_view parameters,
                                const std::function<std::string(int32_t)>& window_title);
+
+// What a click on a window button with `parameters` does to which windows, in the order it does
+// it: 'o' opens, 'c' closes, 't' shows or hides window `window`.
+struct WindowButtonAction {
+  char key;
+  int32_t window;
+  bool operator==(const WindowButtonAction&) const = default;
+};
+std::vector<WindowButtonAction> window_button_actions(std::string_view parameters);
 
 // What failure key `key` fails, named from the instruments bound to it: "Airspeed indicator";
 // "Failure key N" for a key no gauge of the aircraft is bound to.

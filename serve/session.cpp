@@ -401,15 +401,24 @@ json PanelSession::describe() {
   json windows = json::array();
   for (const render::PanelWindow& w : panel_->config().windows) {
     json gauges = json::array();
+    // A window button of the window's own that closes it, or shows and hides it, is the
+    // window's close button: the page then draws no close button of its own beside it.
+    bool closes_itself = false;
     for (const auto& p : placed_) {
-      if (p->window == w.number) gauges.push_back(p->id);
+      if (p->window != w.number) continue;
+      gauges.push_back(p->id);
+      if (p->library != "Window_Buttons") continue;
+      for (const WindowButtonAction& a : window_button_actions(p->parameters.value_or(""))) {
+        closes_itself = closes_itself || (static_cast<uint32_t>(a.window) == w.number && a.key != 'o');
+      }
     }
     char background[8];
     std::snprintf(background, sizeof background, "#%02x%02x%02x", w.background & 0xff,
                   (w.background >> 8) & 0xff, (w.background >> 16) & 0xff);
     windows.push_back({{"number", w.number}, {"title", w.title}, {"x", w.x}, {"y", w.y},
                        {"width", w.width}, {"height", w.height}, {"background", background},
-                       {"shown", host_.window_shown(w.number)}, {"gauges", gauges}});
+                       {"shown", host_.window_shown(w.number)}, {"gauges", gauges},
+                       {"closed_by_panel", closes_itself}});
   }
   json gauges = json::array();
   for (const auto& p : placed_) {

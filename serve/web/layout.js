@@ -51,13 +51,46 @@ function laidOut() {
 
 function box(els) {
   if (els.length === 0) return { x: 0, y: 0, w: 1, h: 1 };
+  const caption = view.narrow ? 0 : CAPTION_PX;  // a narrow screen shows no captions
   let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
   for (const el of els) {
-    const x = el.offsetLeft, y = el.offsetTop - CAPTION_PX;
+    const x = el.offsetLeft, y = el.offsetTop - caption;
     x0 = Math.min(x0, x); y0 = Math.min(y0, y);
     x1 = Math.max(x1, x + el.offsetWidth); y1 = Math.max(y1, el.offsetTop + el.offsetHeight);
   }
   return { x: x0 - MARGIN_PX, y: y0 - MARGIN_PX, w: x1 - x0 + 2 * MARGIN_PX, h: y1 - y0 + 2 * MARGIN_PX };
+}
+
+// ------------------------------------------------------------------------------------------
+// Room for the captions
+// ------------------------------------------------------------------------------------------
+// The panel file places windows edge to edge, without the page's caption above each: a window
+// stacked under another (the main panel under the engine instruments) moves down until its
+// caption clears the bottom of every shown window above it, and a window lying over another
+// (a popup over the main panel) moves with the one it lies on. Windows the pilot has moved
+// keep their places; the others are placed afresh whenever the shown windows change.
+function placeHomes() {
+  if (!described) return;
+  const shown = described.windows
+    .map((w) => ({ w, el: windowEls().find((e) => Number(e.dataset.window) === w.number) }))
+    .filter(({ el }) => el && shownOnServer(el) && !places[el.dataset.window])
+    .sort((a, b) => a.w.y - b.w.y || b.w.width * b.w.height - a.w.width * a.w.height);
+  const placed = [];
+  for (const item of shown) {
+    const b = item.w;
+    let shift = CAPTION_PX;
+    for (const { w: a, shift: aShift } of placed) {
+      if (a.x >= b.x + b.width || b.x >= a.x + a.width) continue;  // side by side
+      if (a.y + a.height <= b.y) {
+        shift = Math.max(shift, a.y + aShift + a.height + CAPTION_PX - b.y);
+      } else if (a.y < b.y + b.height) {
+        shift = Math.max(shift, aShift);
+      }
+    }
+    placed.push({ w: b, shift });
+    item.el.style.left = `${b.x + MARGIN_PX}px`;
+    item.el.style.top = `${b.y + shift + MARGIN_PX}px`;
+  }
 }
 
 // ------------------------------------------------------------------------------------------
@@ -76,6 +109,7 @@ function apply() {
   for (const el of windowEls()) {
     el.classList.toggle('solo-hidden', view.solo !== null && Number(el.dataset.window) !== view.solo);
   }
+  placeHomes();
   content = box(laidOut());
   const w = panel.clientWidth, h = panel.clientHeight;
   if (zoomChoice === '1') {
@@ -243,7 +277,7 @@ function addFullscreenButtons() {
         panel.requestFullscreen().catch(() => {}).finally(apply);
       }
     });
-    caption.insertBefore(b, caption.lastElementChild);
+    caption.insertBefore(b, caption.querySelector('.close'));  // before the close button, if any
   }
 }
 

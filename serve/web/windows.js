@@ -1,6 +1,6 @@
 // windows.js — the panel's windows and gauges as page elements: a window per panel window
-// (caption, close button, a button in the header's window menu), a gauge per placed gauge (its
-// canvas and a box per mouse row), shown and hidden as the server says, painted by day or
+// (caption, a close button unless the window has its own, a button in the header's window
+// menu), a gauge per placed gauge (its canvas and a box per mouse row), shown and hidden as the server says, painted by day or
 // under night lighting. Where the windows sit and at what scale is layout.js's.
 import { wireArea } from './input.js';
 import { $, post } from './requests.js';
@@ -85,12 +85,18 @@ export function buildWindows(described) {
     caption.className = 'caption';
     const title = document.createElement('span');
     title.textContent = info.title;
-    const close = document.createElement('button');
-    close.type = 'button';
-    close.textContent = '×';
-    close.title = `Close ${info.title}`;
-    close.addEventListener('click', () => post('/api/window', { window: info.number, shown: false }).catch(() => {}));
-    caption.append(title, close);
+    caption.append(title);
+    // A window whose panel carries its own close button (a window button that closes it) gets
+    // no second one in its caption.
+    if (!info.closed_by_panel) {
+      const close = document.createElement('button');
+      close.type = 'button';
+      close.className = 'close';
+      close.textContent = '×';
+      close.title = `Close ${info.title}`;
+      close.addEventListener('click', () => post('/api/window', { window: info.number, shown: false }).catch(() => {}));
+      caption.append(close);
+    }
     el.appendChild(caption);
     panel.appendChild(el);
 

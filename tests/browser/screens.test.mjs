@@ -65,6 +65,27 @@ const layout = (page) => page.evaluate(() => {
   };
 });
 
+// Each shown window's caption against the other shown windows, and each window's close
+// controls: its caption's button and the panel's own window buttons that close it.
+const windowChrome = (page) => page.evaluate(() => {
+  const shown = [...document.querySelectorAll('#screen > .window')]
+    .filter((w) => getComputedStyle(w).display !== 'none');
+  const overlaps = [], closes = {};
+  for (const w of shown) {
+    const title = w.getAttribute('aria-label');
+    const c = w.querySelector('.caption').getBoundingClientRect();
+    for (const o of shown) {
+      const r = o.getBoundingClientRect();
+      if (o !== w && c.left < r.right - 1 && r.left < c.right - 1 && c.top < r.bottom - 1 && r.top < c.bottom - 1) {
+        overlaps.push(`the caption of ${title} over ${o.getAttribute('aria-label')}`);
+      }
+    }
+    closes[title] = w.querySelectorAll('.caption .close').length +
+      [...w.querySelectorAll('.area.child')].filter((a) => a.title === `Close ${title}`).length;
+  }
+  return { overlaps, closes };
+});
+
 for (const size of SIZES) {
   test(`on a ${size.name} screen the panel is shown at a usable scale`, { timeout: 90000 }, async () => {
     const { browser, page } = await open(size);
@@ -80,6 +101,13 @@ for (const size of SIZES) {
       } else {
         const fill = Math.max(l.fillW, l.fillH);
         assert.ok(fill > 0.97 && fill < 1.01, `the windows fill the panel area (${fill})`);
+        // The panel file's windows lie edge to edge: the page makes room for their captions.
+        const chrome = await windowChrome(page);
+        assert.deepEqual(chrome.overlaps, [], 'no caption lies over another window');
+        for (const [title, n] of Object.entries(chrome.closes)) {
+          assert.equal(n, 1, `${title} has one close button`);
+        }
+        assert.ok(Object.keys(chrome.closes).length >= 3, `windows shown: ${Object.keys(chrome.closes)}`);
       }
       if (size.name === '4k') assert.ok(l.scale > 1, `fit enlarges on a large screen (${l.scale})`);
       if (size.name === 'tablet') assert.ok(l.gear >= 20, `the gear lever is a target a finger can hit (${l.gear} px)`);
