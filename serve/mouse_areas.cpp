@@ -79,4 +79,26 @@ std::string control_tooltip(std::string_view library, std::string_view gauge,
   return text;
 }
 
+// The throttle quadrant's levers: power (558, 568), propeller (559, 569) and condition
+// (560, 570), each pair with its middle strip.
+namespace {
+struct LeverRow {
+  const char* gauge;
+  int row;
+  uint32_t token;
+};
+constexpr LeverRow LEVER_ROWS[] = {
+    {"Throttle_Quadrant", 2, 558},  {"Throttle_Quadrant", 3, 558},  {"Throttle_Quadrant", 4, 568},
+    {"Throttle_Quadrant", 7, 559},  {"Throttle_Quadrant", 8, 559},  {"Throttle_Quadrant", 9, 569},
+    {"Throttle_Quadrant", 12, 560}, {"Throttle_Quadrant", 13, 560}, {"Throttle_Quadrant", 14, 570},
+};
+}  // namespace
+
+uint32_t lever_token(std::string_view gauge, int row) {
+  for (const LeverRow& l : LEVER_ROWS) {
+    if (l.row == row && gauge == l.gauge) return l.token;
+  }
+  return 0;
+}
+
 }  // namespace serve

@@ -43,4 +43,10 @@ std::string control_tooltip(std::string_view library, std::string_view gauge,
                             const std::optional<std::string>& parameters, const MouseArea& area,
                             const std::function<std::string(int32_t)>& window_title);
 
+// The variable a lever row stands at, for the levers that stand at their variable's value as
+// a fraction of the row's height: 1 with the lever at the top of the row's box, 0 at its
+// bottom, as a click at a point of the box sets it. A row that moves a pair of levers together
+// gives the first lever's. 0 for any other row: the page then cannot tell where it stands.
+uint32_t lever_token(std::string_view gauge, int row);
+
 }  // namespace serve

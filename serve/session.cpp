@@ -425,6 +425,10 @@ json PanelSession::describe() {
     json areas = json::array();
     for (std::size_t i = 0; i < p->areas.size(); ++i) {
       areas.push_back(area_json(p->areas[i], p->tooltips[i]));
+      // Where a lever stands is its variable's value: the page's keyboard starts from there.
+      const MouseArea& a = p->areas[i];
+      const uint32_t lever = (a.flags & MOUSE_DRAG) != 0 ? lever_token(p->name, a.row) : 0;
+      if (lever != 0) areas.back()["lever"] = lever;
     }
     gauges.push_back({{"id", p->id}, {"window", p->window}, {"library", p->library},
                       {"name", p->name}, {"x", p->x}, {"y", p->y}, {"width", p->width},

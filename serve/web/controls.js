@@ -12,6 +12,7 @@ const CURSOR_UP = 1, CURSOR_DOWN = 2;
 
 let described = null;
 const levers = new Map();      // "gauge/row" -> y of the lever's keyboard position, gauge pixels
+const moving = new Map();      // "gauge/row" -> the lever's last key step, done or on its way
 
 function post(body) {
   return fetch('/api/mouse', {
@@ -110,22 +111,51 @@ function onKey(event, info, area) {
   event.preventDefault();
   event.stopPropagation();
   if (area.drag) {
-    // A lever moves by a step of its travel from where the keyboard or the pointer left it;
-    // up the screen is forward.
+    // One key's step after another's: each starts from where the last one left the lever.
     const key = `${info.id}/${area.row}`;
-    const step = Math.max(1, Math.round(area.h / LEVER_STEPS));
-    const from = levers.has(key) ? levers.get(key) : area.y + Math.floor(area.h / 2);
-    const y = Math.min(area.y + area.h - 1, Math.max(area.y, from + (up ? -step : step)));
-    levers.set(key, y);
-    const el = areaEl(info.id, area.row);
-    if (el) el.setAttribute('aria-valuenow', String(Math.round(100 * (area.y + area.h - 1 - y) / Math.max(1, area.h - 1))));
-    click(info.id, area, area.x + Math.floor(area.w / 2), y);
+    const next = (moving.get(key) || Promise.resolve()).then(() => stepLever(info, area, up));
+    moving.set(key, next);
     return;
   }
   const target = stepRow(info, area, up);
   if (!target) return;
   flash(areaEl(info.id, target.row));
   click(info.id, target);
+}
+
+// A lever moves by a step of its travel from where it stands; up the screen is forward. A lever
+// the server names the variable of stands at that variable's value, whatever moved it last
+// (the pointer, a game controller, a preset); any other starts from where the keyboard or the
+// pointer left it, or mid-travel.
+async function stepLever(info, area, up) {
+  const key = `${info.id}/${area.row}`;
+  const step = Math.max(1, Math.round(area.h / LEVER_STEPS));
+  const bottom = area.y + area.h;  // the lever at the bottom of its travel: just below the box
+  let from = levers.has(key) ? levers.get(key) : area.y + Math.floor(area.h / 2);
+  if (area.lever) {
+    const value = await leverValue(area.lever);
+    if (Number.isFinite(value)) from = area.y + Math.round((1 - Math.min(1, Math.max(0, value))) * area.h);
+  }
+  const y = Math.min(bottom, Math.max(area.y, from + (up ? -step : step)));
+  levers.set(key, y);
+  const el = areaEl(info.id, area.row);
+  if (el) el.setAttribute('aria-valuenow', String(Math.round(100 * (bottom - y) / Math.max(1, area.h))));
+  // The press lands inside the box; the bottom itself is reached by dragging the held lever
+  // there, as a pointer pulls it down past the slot.
+  const x = area.x + Math.floor(area.w / 2);
+  const inside = Math.min(bottom - 1, y);
+  await post({ gauge: info.id, action: 'press', x, y: inside });
+  if (inside !== y) await post({ gauge: info.id, action: 'drag', x, y });
+  await post({ gauge: info.id, action: 'release' });
+}
+
+async function leverValue(variable) {
+  try {
+    const r = await fetch(`/api/var/${variable}`, { headers: { 'X-Orvik-Token': token } });
+    return r.ok ? (await r.json()).value : NaN;
+  } catch {
+    return NaN;
+  }
 }
 
 function flash(el) {

@@ -171,6 +171,45 @@ test('dragging power lever 1 sets its lever variable through the simulator', { t
   await page.screenshot({ path: path.join(SCREENSHOTS, 'systems-panel.png') });
 });
 
+// Sets a simulator variable as anyone but the page's keyboard would (a preset, a game
+// controller): the server's own request.
+const setVariable = (token, value) => page.evaluate(async ([t, v]) => {
+  const key = document.querySelector('meta[name="orvik-token"]').content;
+  await fetch('/api/var', { method: 'POST', headers: { 'Content-Type': 'application/json', 'X-Orvik-Token': key },
+                            body: JSON.stringify({ token: t, value: v }) });
+}, [token, value]);
+async function variableNear(token, want) {
+  const read = () => page.evaluate(async (t) => {
+    const key = document.querySelector('meta[name="orvik-token"]').content;
+    return (await (await fetch(`/api/var/${t}`, { headers: { 'X-Orvik-Token': key } })).json()).value;
+  }, token);
+  const until = Date.now() + STEP_MS;
+  let value = await read();
+  while (Math.abs(value - want) >= 0.01 && Date.now() < until) {
+    await page.waitForTimeout(50);
+    value = await read();
+  }
+  assert.ok(Math.abs(value - want) < 0.01, `variable ${token} is ${value}, not ${want}`);
+}
+
+test('the arrow keys move a lever on from where it stands, whatever put it there', { timeout: 90000 }, async () => {
+  const lever = page.locator(`${gauge('Throttle_Quadrant')} [aria-label="Power lever 2"]`);
+  await setVariable(568, 0.8);  // never moved by the keyboard: no mid-travel start
+  await lever.focus();
+  await page.keyboard.press('ArrowUp');
+  await variableNear(568, 0.85);
+  await setVariable(568, 0);
+  await page.keyboard.press('ArrowDown');  // at idle already: it stays there, not a step up
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('ArrowUp');
+  await variableNear(568, 0.1);
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await variableNear(568, 0);
+  assert.equal(await readVariable(568), 0, 'down to idle exactly');
+});
+
 test('holding the altimeter knob repeats at a steady rate and stops when let go', { timeout: 90000 }, async () => {
   const knob = page.locator(`${gauge('Altimeter')} .area.child[data-repeat="1"]`).last();
   const box = await knob.boundingBox();

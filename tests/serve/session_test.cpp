@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <set>
 #include <thread>
@@ -230,6 +231,34 @@ TEST(QuadrantDrag, EveryLeverReachesBothEndsOfItsSlot) {
     session.mouse(action(id, "release"));
   }
   EXPECT_GE(levers, 6) << "power, prop and condition levers of both engines";
+}
+
+// Every lever of the quadrant names the variable it stands at, so that the page's keyboard
+// starts from where the lever is: a click at the point that variable's value gives leaves the
+// lever there, for either lever of a pair and for the pair's middle strip.
+TEST(QuadrantDrag, EveryLeverSaysWhereItStands) {
+  PanelSession session(render::read_panel_config(SERVE_SYSTEMS_PANEL), SERVE_TEST_PLUGINS,
+                       serve::default_presets(), [](const std::string&) {});
+  const json panel = session.describe();
+  int levers = 0;
+  for (const json& g : panel["gauges"]) {
+    for (const json& area : g["areas"]) {
+      if (!area["drag"].get<bool>()) continue;
+      SCOPED_TRACE(g["name"].get<std::string>() + " row " + area["row"].dump());
+      ASSERT_TRUE(area.contains("lever"));
+      ++levers;
+      const auto token = area["lever"].get<uint32_t>();
+      const auto h = area["h"].get<int32_t>();
+      for (const double v : {0.25, 0.6, 0.9}) {
+        session.set_var({{"token", token}, {"value", v}});
+        const auto y = area["y"].get<int32_t>() + static_cast<int32_t>(std::lround((1 - v) * h));
+        session.mouse(press(g["id"].get<uint32_t>(), area["x"].get<int32_t>() + 1, y));
+        session.mouse(action(g["id"].get<uint32_t>(), "release"));
+        EXPECT_NEAR(session.get_var(token)["value"].get<double>(), v, 1.0 / h) << "at " << v;
+      }
+    }
+  }
+  EXPECT_EQ(levers, 9) << "three pairs of levers and their middle strips";
 }
 
 TEST_F(SessionTest, AWindowButtonOpensItsWindowInThePage) {
