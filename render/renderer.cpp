@@ -385,45 +385,58 @@ void Renderer::draw_element(cairo_t* cr, const host::Gauge& gauge, const host::D
       cairo_restore(cr);
       return;
     }
-    case ELEMENT_SPRITE: {
-      double turn = 0;
-      if (!radians(d.angle_deg, &turn)) return;
-      cairo_surface_t* image = bitmap(module, d.bitmap, shade);
-      cairo_surface_t* mask = bitmap(module, d.bitmap + 1);
-      if (image == nullptr || mask == nullptr) {
-        const int32_t id = image == nullptr ? d.bitmap : d.bitmap + 1;
-        const double w = mask ? surface_w(mask) : ph, h = mask ? surface_h(mask) : ph;
-        draw_placeholder(cr, e->x, e->y, w, h, id);
-        return;
-      }
-      // The image turns about the centre of turn and moves along its own turned axes, so an
-      // attitude sphere's pitch moves the horizon across itself at any bank, and a deviation
-      // bar moves square to its course. The transform is worked out before anything is drawn:
-      // one that overflows, or stretches the image to nothing, draws nothing.
-      cairo_matrix_t m;  // the transform below, as Cairo will compose it
-      cairo_get_matrix(cr, &m);
-      cairo_matrix_translate(&m, e->offset_x, e->offset_y);
-      cairo_matrix_rotate(&m, -turn);  // a Sprite turns counter-clockwise
-      cairo_matrix_translate(&m, d.x - e->offset_x, d.y - e->offset_y);
-      cairo_matrix_scale(&m, d.texture_scale_x, d.texture_scale_y);
-      if (!drawable(m) || !placeable(cr, e->x, e->y)) return;
-      cairo_save(cr);
-      cairo_push_group(cr);
-      cairo_translate(cr, e->offset_x, e->offset_y);
-      cairo_rotate(cr, -turn);
-      cairo_translate(cr, d.x - e->offset_x, d.y - e->offset_y);
-      cairo_scale(cr, d.texture_scale_x, d.texture_scale_y);
-      cairo_set_source_surface(cr, image, -surface_w(image) / 2.0, -surface_h(image) / 2.0);
-      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-      cairo_paint(cr);
-      cairo_pop_group_to_source(cr);
-      cairo_mask_surface(cr, mask, e->x, e->y);
-      cairo_restore(cr);
+    case ELEMENT_SPRITE:
+      draw_sprite(cr, gauge, d, nullptr);
       return;
-    }
     default:
       return;
   }
+}
+
+void Renderer::draw_sprite(cairo_t* cr, const host::Gauge& gauge, const host::Drawn& d,
+                           cairo_surface_t* drawn_mask) {
+  const GaugeElement* e = d.element;
+  const host::Module& module = gauge.module();
+  const Shade shade = shade_of(e->image_flags, night_);
+  double turn = 0;
+  if (!radians(d.angle_deg, &turn)) return;
+  cairo_surface_t* image = bitmap(module, d.bitmap, shade);
+  cairo_surface_t* mask = bitmap(module, d.bitmap + 1);
+  if (image == nullptr || mask == nullptr) {
+    const int32_t id = image == nullptr ? d.bitmap : d.bitmap + 1;
+    const double ph = PLACEHOLDER_PX;
+    const double w = mask ? surface_w(mask) : ph, h = mask ? surface_h(mask) : ph;
+    draw_placeholder(cr, e->x, e->y, w, h, id);
+    return;
+  }
+  // The image turns about the centre of turn and moves along its own turned axes, so an
+  // attitude sphere's pitch moves the horizon across itself at any bank, and a deviation
+  // bar moves square to its course. The transform is worked out before anything is drawn:
+  // one that overflows, or stretches the image to nothing, draws nothing.
+  cairo_matrix_t m;  // the transform below, as Cairo will compose it
+  cairo_get_matrix(cr, &m);
+  cairo_matrix_translate(&m, e->offset_x, e->offset_y);
+  cairo_matrix_rotate(&m, -turn);  // a Sprite turns counter-clockwise
+  cairo_matrix_translate(&m, d.x - e->offset_x, d.y - e->offset_y);
+  cairo_matrix_scale(&m, d.texture_scale_x, d.texture_scale_y);
+  if (!drawable(m) || !placeable(cr, e->x, e->y)) return;
+  cairo_save(cr);
+  cairo_push_group(cr);
+  cairo_translate(cr, e->offset_x, e->offset_y);
+  cairo_rotate(cr, -turn);
+  cairo_translate(cr, d.x - e->offset_x, d.y - e->offset_y);
+  cairo_scale(cr, d.texture_scale_x, d.texture_scale_y);
+  cairo_set_source_surface(cr, image, -surface_w(image) / 2.0, -surface_h(image) / 2.0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  cairo_paint(cr);
+  cairo_pop_group_to_source(cr);
+  if (drawn_mask == nullptr) {
+    cairo_mask_surface(cr, mask, e->x, e->y);
+  } else {
+    cairo_identity_matrix(cr);
+    cairo_mask_surface(cr, drawn_mask, 0, 0);
+  }
+  cairo_restore(cr);
 }
 
 void Renderer::draw(cairo_t* cr, const host::Gauge& gauge) {
@@ -500,6 +513,25 @@ const Renderer::Piece* Renderer::piece(Cached& c, const host::Gauge& gauge, std:
   return &(c.pieces[index] = std::move(p));
 }
 
+// A Sprite's mask drawn once on a clear picture of the gauge's size under the gauge's transform:
+// its pixels are the coverage Cairo samples (scaled and filtered) when it masks the sprite on the
+// gauge's picture, over the same extents, so masking with it unscaled gives the same pixels. The
+// filtered sampling of the mask was most of a turning sprite's time.
+cairo_surface_t* Renderer::sprite_mask(Cached& c, const host::Gauge& gauge, std::size_t index) {
+  const host::Drawn& d = gauge.drawn()[index];
+  auto kept = c.masks.find(index);
+  if (kept != c.masks.end() && kept->second.first == d.bitmap + 1) return kept->second.second.get();
+  Surface drawn = new_surface(c.ahead_width, c.ahead_height);
+  cairo_t* cr = cairo_create(drawn.get());
+  scale_to(cr, c.own, c.ahead_width, c.ahead_height);
+  cairo_set_source_surface(cr, bitmap(gauge.module(), d.bitmap + 1), d.element->x, d.element->y);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  auto& slot = c.masks[index];
+  slot = {d.bitmap + 1, std::move(drawn)};
+  return slot.second.get();
+}
+
 void Renderer::draw_again(Cached& c, const host::Gauge& gauge, int width, int height) {
   const std::vector<host::Drawn>& now = gauge.drawn();
   cairo_t* cr = cairo_create(c.image.get());
@@ -517,6 +549,7 @@ void Renderer::draw_again(Cached& c, const host::Gauge& gauge, int width, int he
     c.layer.reset();
     c.layer_drawn.clear();
     c.pieces.clear();
+    c.masks.clear();
     c.ahead_width = width;
     c.ahead_height = height;
     c.own = gauge_size(gauge);
@@ -562,7 +595,9 @@ void Renderer::draw_again(Cached& c, const host::Gauge& gauge, int width, int he
         c.pieces.erase(kept);
       }
     }
-    if (p == nullptr) {
+    if (p == nullptr && d.kind == ELEMENT_SPRITE && one_paint(gauge, d)) {
+      draw_sprite(cr, gauge, d, sprite_mask(c, gauge, i));
+    } else if (p == nullptr) {
       draw_element(cr, gauge, d);
     } else if (p->image != nullptr) {
       cairo_save(cr);

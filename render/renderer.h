@@ -50,6 +50,8 @@
 //     image of the gauge's size, cut to the pixels it covers, and laid on at a whole-pixel offset,
 //     one unscaled blend in place of a scaled, turned and filtered one. An element that moved is
 //     drawn in place.
+//   - each Sprite's mask drawn at the picture's size: a turning sprite (an attitude sphere) is
+//     seen through it unscaled, in place of sampling the mask again at every turn.
 // A picture drawn this way is identical, pixel for pixel, to one drawn from the whole Drawn list:
 // each of those elements is one Cairo paint or mask, so drawing it over what lies below equals
 // blending its own picture, drawn alone under the same transform, over the same pixels. Strings
@@ -152,6 +154,10 @@ class Renderer {
   void report_missing(const host::Module& module, int32_t id);
   void draw_placeholder(cairo_t* cr, double x, double y, double w, double h, int32_t id);
   void draw_text(cairo_t* cr, const host::Drawn& d, Shade shade);
+  // A Sprite seen through its mask, or through `drawn_mask` when given: the mask already drawn
+  // at the size and under the transform of the picture `cr` draws on (sprite_mask()).
+  void draw_sprite(cairo_t* cr, const host::Gauge& gauge, const host::Drawn& d,
+                   cairo_surface_t* drawn_mask);
 
   // A Static element's picture drawn alone at a gauge's size, cut to what it covers.
   struct Piece {
@@ -173,11 +179,14 @@ class Renderer {
     Surface layer;                        // the first layer_drawn.size() elements; none for 0
     std::vector<host::Drawn> layer_drawn;
     std::unordered_map<std::size_t, Piece> pieces;  // by index in the Drawn list
+    // Each Sprite's mask drawn at the picture's size: its bitmap id, its picture.
+    std::unordered_map<std::size_t, std::pair<int32_t, Surface>> masks;
   };
   void draw_again(Cached& c, const host::Gauge& gauge, int width, int height);
   void draw_layer(Cached& c, const host::Gauge& gauge, std::size_t count);
   bool one_paint(const host::Gauge& gauge, const host::Drawn& d);
   const Piece* piece(Cached& c, const host::Gauge& gauge, std::size_t index);
+  cairo_surface_t* sprite_mask(Cached& c, const host::Gauge& gauge, std::size_t index);
   static void scale_to(cairo_t* cr, Size own, int width, int height);
 
   bool night_ = false;

@@ -11,6 +11,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -197,6 +198,39 @@ TEST(Redraw, EveryGaugeDrawnAgainIsTheGaugeDrawnAfresh) {
     }
   };
   through_the_states(host, gauges, {&own_size, &smaller, &larger, &reference}, check);
+}
+
+// A turning sprite seen through its mask: the quick path draws each mask once at the picture's
+// size; the picture is the same at every turn and displacement, at three sizes.
+TEST(Redraw, ASpriteTurnedAndMovedIsTheSpriteDrawnAfresh) {
+  host::PanelHost host;
+  host::Module& m = host.load(std::string(ORVIK_PLUGIN_DIR) + "/Orvik_Instr.so");
+  const struct {
+    const char* gauge;
+    uint32_t turn, move;  // the variables that turn the sprite and move it along its axis
+  } sprites[] = {
+      {"Attitude", 80, 78},  // the sphere: bank, pitch
+      {"HSI", 854, 849},     // the deviation bar: course, deviation
+  };
+  for (const auto& sprite : sprites) {
+    SCOPED_TRACE(sprite.gauge);
+    host::Gauge& g = host.install(m, sprite.gauge, "");
+    render::Renderer smaller, own_size, larger, reference;  // each keeps its size's masks
+    reference.set_reference(true);
+    const render::Size own = reference.gauge_size(g);
+    for (int step = 0; step < 24; ++step) {
+      host.vars().set(sprite.turn, -170.0 + 14.3 * step);
+      host.vars().set(sprite.move, 9.0 * std::sin(step * 0.9));
+      host.update();
+      const std::pair<render::Renderer*, int> drawings[] = {{&smaller, 7}, {&own_size, 10}, {&larger, 15}};
+      for (const auto& [quick, tenths] : drawings) {
+        const int width = own.width * tenths / 10, height = own.height * tenths / 10;
+        reference.redraw_next(g);
+        ASSERT_EQ(difference(quick->gauge_image(g, width, height), reference.gauge_image(g, width, height)), "")
+            << "step " << step << ", " << width << " x " << height;
+      }
+    }
+  }
 }
 
 }  // namespace
