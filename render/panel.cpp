@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace render {
 namespace {
@@ -102,130 +103,320 @@ bool overlaps(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-// Each rectangle of `region` in turn as the clip of `cr`.
-template <typename Draw>
-void each_rectangle(cairo_t* cr, cairo_region_t* region, Draw draw) {
+}  // namespace
+
+std::vector<Renderer::Request> Panel::requests(std::size_t index) const {
+  std::vector<Renderer::Request> out;
+  for (const Placed& p : placed_[index]) out.push_back({.gauge = p.gauge, .width = p.width, .height = p.height});
+  return out;
+}
+
+cairo_region_t* Panel::window_changes(std::size_t index, const Renderer& renderer,
+                                      const Renderer::Request* pictures) {
+  const PanelWindow& window = config_.windows[index];
+  WindowPicture& picture = windows_[index];
+  const cairo_rectangle_int_t all = rect(0, 0, window.width, window.height);
+  if (picture.image == nullptr || picture.stale || picture.night != renderer.night() ||
+      renderer.reference()) {
+    return cairo_region_create_rectangle(&all);
+  }
+  cairo_region_t* changed = cairo_region_create();
+  const std::vector<Placed>& placed = placed_[index];
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    if (!pictures[i].redrawn) continue;
+    const Placed& p = placed[i];
+    const cairo_rectangle_int_t r = rect(p.line->x, p.line->y, p.width, p.height);
+    cairo_region_union_rectangle(changed, &r);
+  }
+  cairo_region_intersect_rectangle(changed, &all);
+  return changed;
+}
+
+namespace {
+
+// About the pixels one part composes: enough that a band's own cost (a Cairo context, a clip, a
+// call per gauge it crosses) is small beside its pixels, few enough that a frame has several
+// bands for each drawing thread.
+constexpr int BAND_PIXELS = 65536;
+
+// The rectangles of `region` cut to rows [y0, y1).
+std::vector<cairo_rectangle_int_t> in_rows(cairo_region_t* region, int y0, int y1) {
+  std::vector<cairo_rectangle_int_t> out;
   const int n = cairo_region_num_rectangles(region);
   for (int i = 0; i < n; ++i) {
     cairo_rectangle_int_t r;
     cairo_region_get_rectangle(region, i, &r);
-    cairo_save(cr);
-    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-    cairo_clip(cr);
-    draw(r);
-    cairo_restore(cr);
+    const int top = std::max(r.y, y0), bottom = std::min(r.y + r.height, y1);
+    if (top < bottom) out.push_back({r.x, top, r.width, bottom - top});
+  }
+  return out;
+}
+
+// Rows [y0, y1) of an image, as a picture of their own that draws into the same pixels.
+Surface rows_of(cairo_surface_t* image, int y0, int y1) {
+  const int stride = cairo_image_surface_get_stride(image);
+  return Surface(cairo_image_surface_create_for_data(
+      cairo_image_surface_get_data(image) + static_cast<std::ptrdiff_t>(y0) * stride,
+      CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(image), y1 - y0, stride));
+}
+
+// Copies rectangle `r` of `from` to `to` at (dx + r.x, dy + r.y), cut to `to`'s bounds.
+void copy_rect(cairo_surface_t* from, cairo_rectangle_int_t r, cairo_surface_t* to, int dx, int dy) {
+  const int to_w = cairo_image_surface_get_width(to), to_h = cairo_image_surface_get_height(to);
+  int x0 = std::max(r.x, -dx), x1 = std::min(r.x + r.width, to_w - dx);
+  int y0 = std::max(r.y, -dy), y1 = std::min(r.y + r.height, to_h - dy);
+  if (x0 >= x1 || y0 >= y1) return;
+  const int fs = cairo_image_surface_get_stride(from), ts = cairo_image_surface_get_stride(to);
+  const unsigned char* src = cairo_image_surface_get_data(from);
+  unsigned char* dst = cairo_image_surface_get_data(to);
+  for (int y = y0; y < y1; ++y) {
+    std::memcpy(dst + static_cast<std::ptrdiff_t>(y + dy) * ts + static_cast<std::ptrdiff_t>(x0 + dx) * 4,
+                src + static_cast<std::ptrdiff_t>(y) * fs + static_cast<std::ptrdiff_t>(x0) * 4,
+                static_cast<std::size_t>(x1 - x0) * 4);
+  }
+}
+
+// Bands of rows `width` pixels wide over the rows `region` covers, about BAND_PIXELS each.
+template <typename Add>
+void bands_of(cairo_region_t* region, int width, Add add) {
+  if (cairo_region_is_empty(region)) return;
+  cairo_rectangle_int_t extents;
+  cairo_region_get_extents(region, &extents);
+  const int rows = std::max(8, BAND_PIXELS / std::max(width, 1));
+  for (int y = extents.y; y < extents.y + extents.height; y += rows) {
+    add(y, std::min(y + rows, extents.y + extents.height));
   }
 }
 
 }  // namespace
 
-cairo_surface_t* Panel::window_image(std::size_t index, Renderer& renderer, bool* redrawn) {
-  const PanelWindow& window = config_.windows[index];
-  WindowPicture& picture = windows_[index];
-  const bool whole = picture.image == nullptr || picture.stale ||
-                     picture.night != renderer.night() || renderer.reference();
-  const std::vector<Placed>& placed = placed_[index];
-  std::vector<cairo_surface_t*> images;
-  images.reserve(placed.size());
-  cairo_region_t* changed = cairo_region_create();
-  for (const Placed& p : placed) {
-    bool gauge_changed = false;
-    images.push_back(renderer.gauge_image(*p.gauge, p.width, p.height, &gauge_changed));
-    if (gauge_changed) {
-      const cairo_rectangle_int_t r = rect(p.line->x, p.line->y, p.width, p.height);
-      cairo_region_union_rectangle(changed, &r);
+void Panel::compose(std::vector<Composition>& windows, Renderer& renderer, cairo_region_t* bare) {
+  // Bands of rows, each composed by one part: a window's panel colour and the gauges that cover
+  // the rectangles that changed, then (a window no other shown window overlaps) its rectangles
+  // copied to the screen; and the screen's own colour where no window is. The bands share no
+  // pixel they write, and each pixel is a fill, a copy or a blend of the same pictures in the
+  // same order, whichever thread composes it.
+  struct Band {
+    Composition* window;  // nullptr: the screen's colour
+    int y0, y1;
+  };
+  std::vector<Band> bands;
+  for (Composition& c : windows) {
+    cairo_region_t* rows = cairo_region_copy(c.changed);
+    if (c.to_screen != nullptr && c.alone) cairo_region_union(rows, c.to_screen);
+    bands_of(rows, config_.windows[c.index].width, [&](int y0, int y1) { bands.push_back({&c, y0, y1}); });
+    cairo_region_destroy(rows);
+    if (!cairo_region_is_empty(c.changed)) cairo_surface_flush(windows_[c.index].image.get());
+  }
+  if (bare != nullptr) bands_of(bare, screen_w_, [&](int y0, int y1) { bands.push_back({nullptr, y0, y1}); });
+  if (screen_ != nullptr) cairo_surface_flush(screen_.get());
+
+  auto compose_band = [&](std::size_t i) {
+    const Band& band = bands[i];
+    if (band.window == nullptr) {
+      Surface rows = rows_of(screen_.get(), band.y0, band.y1);
+      cairo_t* cr = cairo_create(rows.get());
+      cairo_translate(cr, 0, -band.y0);
+      for (const cairo_rectangle_int_t& r : in_rows(bare, band.y0, band.y1)) {
+        cairo_save(cr);
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        cairo_clip(cr);
+        fill_bbggrr(cr, SCREEN_COLOUR, 1.0);
+        cairo_restore(cr);
+      }
+      cairo_destroy(cr);
+      return;
+    }
+    const Composition& c = *band.window;
+    const PanelWindow& window = config_.windows[c.index];
+    cairo_surface_t* image = windows_[c.index].image.get();
+    const std::vector<cairo_rectangle_int_t> changed = in_rows(c.changed, band.y0, band.y1);
+    if (!changed.empty()) {
+      Surface rows = rows_of(image, band.y0, band.y1);
+      cairo_t* cr = cairo_create(rows.get());
+      cairo_translate(cr, 0, -band.y0);
+      const std::vector<Placed>& placed = placed_[c.index];
+      for (const cairo_rectangle_int_t& r : changed) {
+        cairo_save(cr);
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        cairo_clip(cr);
+        fill_bbggrr(cr, window.background, renderer.night() ? NIGHT_PANEL : 1.0);
+        for (std::size_t g = 0; g < placed.size(); ++g) {
+          const Placed& p = placed[g];
+          if (!overlaps(r, rect(p.line->x, p.line->y, p.width, p.height))) continue;
+          cairo_set_source_surface(cr, c.pictures[g].image, p.line->x, p.line->y);
+          cairo_paint(cr);
+        }
+        cairo_restore(cr);
+      }
+      cairo_destroy(cr);
+    }
+    if (c.to_screen != nullptr && c.alone) {
+      cairo_surface_flush(image);
+      for (const cairo_rectangle_int_t& r : in_rows(c.to_screen, band.y0, band.y1)) {
+        copy_rect(image, r, screen_.get(), window.x, window.y);
+      }
+    }
+  };
+  if (renderer.reference()) {
+    for (std::size_t i = 0; i < bands.size(); ++i) compose_band(i);
+  } else {
+    renderer.run_parts(bands.size(), compose_band);
+  }
+  for (Composition& c : windows) {
+    if (!cairo_region_is_empty(c.changed)) cairo_surface_mark_dirty(windows_[c.index].image.get());
+  }
+
+  // Windows that overlap another shown window are copied to the screen in their order, each
+  // band of screen rows by one part.
+  std::vector<const Composition*> layered;
+  for (const Composition& c : windows) {
+    if (c.to_screen != nullptr && !c.alone && !cairo_region_is_empty(c.to_screen)) layered.push_back(&c);
+  }
+  if (!layered.empty()) {
+    cairo_region_t* rows = cairo_region_create();
+    for (const Composition* c : layered) {
+      const PanelWindow& window = config_.windows[c->index];
+      cairo_region_t* on_screen = cairo_region_copy(c->to_screen);
+      cairo_region_translate(on_screen, window.x, window.y);
+      cairo_region_union(rows, on_screen);
+      cairo_region_destroy(on_screen);
+    }
+    std::vector<std::pair<int, int>> screen_bands;
+    bands_of(rows, screen_w_, [&](int y0, int y1) { screen_bands.emplace_back(y0, y1); });
+    cairo_region_destroy(rows);
+    auto copy_band = [&](std::size_t i) {
+      const auto [y0, y1] = screen_bands[i];
+      for (const Composition* c : layered) {
+        const PanelWindow& window = config_.windows[c->index];
+        for (const cairo_rectangle_int_t& r : in_rows(c->to_screen, y0 - window.y, y1 - window.y)) {
+          copy_rect(windows_[c->index].image.get(), r, screen_.get(), window.x, window.y);
+        }
+      }
+    };
+    if (renderer.reference()) {
+      for (std::size_t i = 0; i < screen_bands.size(); ++i) copy_band(i);
+    } else {
+      renderer.run_parts(screen_bands.size(), copy_band);
     }
   }
-  const cairo_rectangle_int_t all = rect(0, 0, window.width, window.height);
-  if (whole) {
-    cairo_region_destroy(changed);
-    changed = cairo_region_create_rectangle(&all);
-  } else {
-    cairo_region_intersect_rectangle(changed, &all);
-  }
-  picture.dirty.clear();
-  const bool drawn = !cairo_region_is_empty(changed);
+  if (screen_ != nullptr) cairo_surface_mark_dirty(screen_.get());
+}
+
+cairo_surface_t* Panel::window_image(std::size_t index, Renderer& renderer, bool* redrawn) {
+  std::vector<Renderer::Request> pictures = requests(index);
+  renderer.gauge_images(pictures);
+  std::vector<Composition> window{{.index = index, .pictures = pictures.data(),
+                                   .changed = window_changes(index, renderer, pictures.data())}};
+  const bool drawn = begin_window(window[0], renderer);
   if (redrawn) *redrawn = drawn;
-  if (drawn) {
-    if (picture.image == nullptr) picture.image = new_surface(window.width, window.height);
-    picture.night = renderer.night();
-    picture.stale = false;
-    // Only where a gauge changed is the window composed again: its panel colour, then every
-    // gauge that covers any of it, in order.
-    cairo_t* cr = cairo_create(picture.image.get());
-    each_rectangle(cr, changed, [&](const cairo_rectangle_int_t& r) {
-      fill_bbggrr(cr, window.background, renderer.night() ? NIGHT_PANEL : 1.0);
-      for (std::size_t i = 0; i < images.size(); ++i) {
-        const Placed& p = placed[i];
-        if (!overlaps(r, rect(p.line->x, p.line->y, p.width, p.height))) continue;
-        cairo_set_source_surface(cr, images[i], p.line->x, p.line->y);
-        cairo_paint(cr);
-      }
-      picture.dirty.push_back(r);
-    });
-    cairo_destroy(cr);
+  if (drawn) compose(window, renderer, nullptr);
+  cairo_region_destroy(window[0].changed);
+  return windows_[index].image.get();
+}
+
+bool Panel::begin_window(Composition& c, const Renderer& renderer) {
+  WindowPicture& picture = windows_[c.index];
+  if (cairo_region_is_empty(c.changed)) return false;
+  const PanelWindow& window = config_.windows[c.index];
+  if (picture.image == nullptr) picture.image = new_surface(window.width, window.height);
+  picture.night = renderer.night();
+  picture.stale = false;
+  // What the screen has not yet taken of the window.
+  const int n = cairo_region_num_rectangles(c.changed);
+  for (int i = 0; i < n; ++i) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(c.changed, i, &r);
+    picture.pending.push_back(r);
   }
-  cairo_region_destroy(changed);
-  return picture.image.get();
+  return true;
 }
 
 cairo_surface_t* Panel::panel_image(Renderer& renderer, bool* redrawn) {
-  std::vector<bool> shown_now(config_.windows.size());
-  bool whole = screen_ == nullptr || screen_stale_ || screen_night_ != renderer.night() ||
-               renderer.reference();
-  cairo_region_t* changed = cairo_region_create();
-  for (std::size_t w = 0; w < config_.windows.size(); ++w) {
+  const std::size_t count = config_.windows.size();
+  std::vector<bool> shown_now(count);
+  std::vector<std::vector<Renderer::Request>> pictures(count);
+  std::vector<Renderer::Request> all;
+  for (std::size_t w = 0; w < count; ++w) {
     shown_now[w] = shown(w);
     if (!shown_now[w]) continue;
-    window_image(w, renderer);
-    const PanelWindow& window = config_.windows[w];
-    for (const cairo_rectangle_int_t& r : windows_[w].dirty) {
-      const cairo_rectangle_int_t on_screen = rect(window.x + r.x, window.y + r.y, r.width, r.height);
-      cairo_region_union_rectangle(changed, &on_screen);
+    pictures[w] = requests(w);
+    all.insert(all.end(), pictures[w].begin(), pictures[w].end());
+  }
+  renderer.gauge_images(all);  // every changed gauge of every shown window at once
+  std::vector<Composition> windows;
+  for (std::size_t w = 0, at = 0; w < count; ++w) {
+    if (!shown_now[w]) continue;
+    std::copy_n(all.begin() + static_cast<std::ptrdiff_t>(at), pictures[w].size(), pictures[w].begin());
+    at += pictures[w].size();
+    windows.push_back({.index = w, .pictures = pictures[w].data(),
+                       .changed = window_changes(w, renderer, pictures[w].data())});
+    begin_window(windows.back(), renderer);
+  }
+
+  const bool whole = screen_ == nullptr || screen_stale_ || screen_night_ != renderer.night() ||
+                     renderer.reference() || shown_now != screen_shown_;
+  const cairo_rectangle_int_t all_screen = rect(0, 0, screen_w_, screen_h_);
+  cairo_region_t* changed = cairo_region_create();
+  for (Composition& c : windows) {
+    const PanelWindow& window = config_.windows[c.index];
+    WindowPicture& picture = windows_[c.index];
+    // What of the window goes to the screen: all of it when the screen is composed whole, else
+    // what changed since the screen last took it.
+    const cairo_rectangle_int_t whole_window = rect(0, 0, window.width, window.height);
+    c.to_screen = whole ? cairo_region_create_rectangle(&whole_window) : cairo_region_create();
+    if (!whole) {
+      for (const cairo_rectangle_int_t& r : picture.pending) cairo_region_union_rectangle(c.to_screen, &r);
+    }
+    picture.pending.clear();
+    cairo_region_t* on_screen = cairo_region_copy(c.to_screen);
+    cairo_region_translate(on_screen, window.x, window.y);
+    cairo_region_union(changed, on_screen);
+    cairo_region_destroy(on_screen);
+    c.alone = !renderer.reference();
+    for (const Composition& other : windows) {
+      const PanelWindow& o = config_.windows[other.index];
+      if (&other != &c && overlaps(rect(window.x, window.y, window.width, window.height),
+                                   rect(o.x, o.y, o.width, o.height))) {
+        c.alone = false;
+      }
     }
   }
-  whole = whole || shown_now != screen_shown_;
-  const cairo_rectangle_int_t all = rect(0, 0, screen_w_, screen_h_);
   if (whole) {
     cairo_region_destroy(changed);
-    changed = cairo_region_create_rectangle(&all);
+    changed = cairo_region_create_rectangle(&all_screen);
   } else {
-    cairo_region_intersect_rectangle(changed, &all);
+    cairo_region_intersect_rectangle(changed, &all_screen);
   }
   const bool drawn = !cairo_region_is_empty(changed);
   if (redrawn) *redrawn = drawn;
+  if (drawn && screen_ == nullptr) screen_ = new_surface(screen_w_, screen_h_);
+  // The screen's own colour shows only where no window is. Composed the plain way, it fills the
+  // whole screen first and every window is copied over it.
+  cairo_region_t* bare = cairo_region_copy(changed);
+  if (!renderer.reference()) {
+    for (const Composition& c : windows) {
+      const PanelWindow& window = config_.windows[c.index];
+      const cairo_rectangle_int_t r = rect(window.x, window.y, window.width, window.height);
+      cairo_region_subtract_rectangle(bare, &r);
+    }
+  }
   if (drawn) {
-    if (screen_ == nullptr) screen_ = new_surface(screen_w_, screen_h_);
     screen_shown_ = shown_now;
     screen_night_ = renderer.night();
     screen_stale_ = false;
-    cairo_t* cr = cairo_create(screen_.get());
-    // The screen's own colour shows only where no window is.
-    cairo_region_t* bare = cairo_region_copy(changed);
-    if (!renderer.reference()) {
-      for (std::size_t w = 0; w < config_.windows.size(); ++w) {
-        if (!shown_now[w]) continue;
-        const PanelWindow& window = config_.windows[w];
-        const cairo_rectangle_int_t r = rect(window.x, window.y, window.width, window.height);
-        cairo_region_subtract_rectangle(bare, &r);
-      }
+  } else {
+    for (Composition& c : windows) {
+      cairo_region_destroy(c.to_screen);
+      c.to_screen = nullptr;
     }
-    each_rectangle(cr, bare, [&](const cairo_rectangle_int_t&) { fill_bbggrr(cr, SCREEN_COLOUR, 1.0); });
-    cairo_region_destroy(bare);
-    each_rectangle(cr, changed, [&](const cairo_rectangle_int_t& r) {
-      for (std::size_t w = 0; w < config_.windows.size(); ++w) {
-        if (!shown_now[w]) continue;
-        // Windows are opaque (filled with their panel colour): copied, not blended.
-        const PanelWindow& window = config_.windows[w];
-        if (!overlaps(r, rect(window.x, window.y, window.width, window.height))) continue;
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, windows_[w].image.get(), window.x, window.y);
-        cairo_rectangle(cr, window.x, window.y, window.width, window.height);
-        cairo_fill(cr);
-      }
-    });
-    cairo_destroy(cr);
   }
+  compose(windows, renderer, bare);
+  for (Composition& c : windows) {
+    cairo_region_destroy(c.changed);
+    if (c.to_screen != nullptr) cairo_region_destroy(c.to_screen);
+  }
+  cairo_region_destroy(bare);
   cairo_region_destroy(changed);
   return screen_.get();
 }

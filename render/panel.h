@@ -86,8 +86,21 @@ class Panel {
     Surface image;
     bool night = false;
     bool stale = false;
-    std::vector<cairo_rectangle_int_t> dirty;  // composed again by the last window_image()
+    std::vector<cairo_rectangle_int_t> pending;  // composed again since the screen took it
   };
+  // A shown window being composed.
+  struct Composition {
+    std::size_t index;                      // of config().windows
+    const Renderer::Request* pictures;      // its gauges' pictures, in the order of gauges()
+    cairo_region_t* changed;                // composed again, in the window's pixels
+    cairo_region_t* to_screen = nullptr;    // copied to the screen, in the window's pixels
+    bool alone = false;                     // no other shown window overlaps it
+  };
+  std::vector<Renderer::Request> requests(std::size_t index) const;
+  cairo_region_t* window_changes(std::size_t index, const Renderer& renderer,
+                                 const Renderer::Request* pictures);
+  bool begin_window(Composition& c, const Renderer& renderer);
+  void compose(std::vector<Composition>& windows, Renderer& renderer, cairo_region_t* bare);
   std::vector<WindowPicture> windows_;
   Surface screen_;
   std::vector<bool> screen_shown_;

@@ -4,6 +4,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -201,12 +202,17 @@ void Renderer::report_missing(const host::Module& module, int32_t id) {
 }
 
 cairo_surface_t* Renderer::bitmap(const host::Module& module, int32_t id, Shade shade) {
+  std::lock_guard lock(bitmaps_lock_);
+  return bitmap_held(module, id, shade);
+}
+
+cairo_surface_t* Renderer::bitmap_held(const host::Module& module, int32_t id, Shade shade) {
   if (shade == Shade::luminous) shade = Shade::day;
   auto key = std::make_tuple(&module, id, shade);
   if (auto it = bitmaps_.find(key); it != bitmaps_.end()) return it->second.get();
   if (absent_.count({&module, id})) return nullptr;
   if (shade != Shade::day) {
-    cairo_surface_t* day = bitmap(module, id, Shade::day);
+    cairo_surface_t* day = bitmap_held(module, id, Shade::day);
     if (day == nullptr) return nullptr;
     return bitmaps_.emplace(key, tinted(day, shade)).first->second.get();
   }
@@ -221,6 +227,7 @@ cairo_surface_t* Renderer::bitmap(const host::Module& module, int32_t id, Shade 
 }
 
 void Renderer::forget(const host::Module& module) {
+  std::lock_guard lock(bitmaps_lock_);
   std::erase_if(bitmaps_, [&](const auto& kv) { return std::get<0>(kv.first) == &module; });
   std::erase_if(absent_, [&](const auto& k) { return k.first == &module; });
   std::erase_if(reported_, [&](const auto& k) { return k.first == &module; });
@@ -610,27 +617,116 @@ void Renderer::draw_again(Cached& c, const host::Gauge& gauge, int width, int he
   cairo_destroy(cr);
 }
 
-cairo_surface_t* Renderer::gauge_image(const host::Gauge& gauge, int width, int height,
-                                       bool* redrawn) {
-  Cached& c = gauges_[&gauge];
+bool Renderer::changed(Cached& c, const host::Gauge& gauge, int width, int* height) {
   const std::vector<host::Drawn>& now = gauge.drawn();
-  if (height <= 0) {
+  if (*height <= 0) {
     const Size own = gauge_size(gauge);
-    height = static_cast<int>(std::lround(static_cast<double>(width) * own.height / own.width));
+    *height = static_cast<int>(std::lround(static_cast<double>(width) * own.height / own.width));
   }
-  bool same = c.image != nullptr && !c.stale && c.width == width && c.height == height &&
+  bool same = c.image != nullptr && !c.stale && c.width == width && c.height == *height &&
               c.night == night_ && c.drawn.size() == now.size();
   for (std::size_t i = 0; same && i < now.size(); ++i) same = same_drawn(c.drawn[i], now[i]);
-  if (redrawn) *redrawn = !same;
-  if (same) return c.image.get();
-  if (c.image == nullptr || c.width != width || c.height != height) c.image = new_surface(width, height);
+  return !same;
+}
+
+void Renderer::draw_picture(Cached& c, const host::Gauge& gauge, int width, int height) {
+  const auto start = std::chrono::steady_clock::now();
   draw_again(c, gauge, width, height);
-  c.drawn = now;
+  c.drawn = gauge.drawn();
   c.stale = false;
   c.width = width;
   c.height = height;
   c.night = night_;
+  c.cost_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+cairo_surface_t* Renderer::gauge_image(const host::Gauge& gauge, int width, int height,
+                                       bool* redrawn) {
+  Cached& c = gauges_[&gauge];
+  const bool draw = changed(c, gauge, width, &height);
+  if (redrawn) *redrawn = draw;
+  if (!draw) return c.image.get();
+  if (c.image == nullptr || c.width != width || c.height != height) c.image = new_surface(width, height);
+  draw_picture(c, gauge, width, height);
   return c.image.get();
+}
+
+void Renderer::read_bitmaps(const host::Gauge& gauge) {
+  gauge_size(gauge);
+  for (const host::Drawn& d : gauge.drawn()) {
+    if (d.element == nullptr || !d.visible) continue;
+    const Shade shade = shade_of(d.element->image_flags, night_);
+    switch (d.kind) {
+      case ELEMENT_MOVING:
+      case ELEMENT_SPRITE:
+        bitmap(gauge.module(), d.bitmap + 1);
+        [[fallthrough]];
+      case ELEMENT_STATIC:
+      case ELEMENT_NEEDLE:
+      case ELEMENT_SLIDER:
+      case ELEMENT_ICON:
+        bitmap(gauge.module(), d.bitmap, shade);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void Renderer::set_threads(int threads) {
+  if (threads == threads_) return;
+  threads_ = threads;
+  workers_.reset();
+}
+
+int Renderer::threads() const {
+  return workers_ ? workers_->threads() : threads_ < 1 ? default_drawing_threads() : threads_;
+}
+
+void Renderer::run_parts(std::size_t count, const std::function<void(std::size_t)>& part) {
+  if (count > 1 && threads() > 1 && workers_ == nullptr) workers_ = std::make_unique<Workers>(threads_);
+  if (workers_ == nullptr) {
+    for (std::size_t i = 0; i < count; ++i) part(i);
+    return;
+  }
+  workers_->run(count, part);
+}
+
+void Renderer::gauge_images(std::vector<Request>& requests) {
+  struct Job {
+    Request* request;
+    Cached* cached;
+  };
+  std::set<const host::Gauge*> seen;
+  for (const Request& r : requests) {
+    if (seen.insert(r.gauge).second) continue;
+    // The same gauge twice: each in turn, as gauge_image() would draw them.
+    for (Request& each : requests) each.image = gauge_image(*each.gauge, each.width, each.height, &each.redrawn);
+    return;
+  }
+  std::vector<Job> jobs;
+  for (Request& r : requests) {
+    Cached& c = gauges_[r.gauge];
+    r.redrawn = changed(c, *r.gauge, r.width, &r.height);
+    if (!r.redrawn) {
+      r.image = c.image.get();
+      continue;
+    }
+    if (c.image == nullptr || c.width != r.width || c.height != r.height) c.image = new_surface(r.width, r.height);
+    r.image = c.image.get();
+    read_bitmaps(*r.gauge);
+    jobs.push_back({&r, &c});
+  }
+  if (reference_) {
+    for (const Job& j : jobs) draw_picture(*j.cached, *j.request->gauge, j.request->width, j.request->height);
+    return;
+  }
+  // The longest first, so that the last part to start is a short one.
+  std::stable_sort(jobs.begin(), jobs.end(),
+                   [](const Job& a, const Job& b) { return a.cached->cost_s > b.cached->cost_s; });
+  run_parts(jobs.size(), [&](std::size_t i) {
+    draw_picture(*jobs[i].cached, *jobs[i].request->gauge, jobs[i].request->width, jobs[i].request->height);
+  });
 }
 
 }  // namespace render

@@ -67,6 +67,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -75,6 +76,7 @@
 #include <vector>
 
 #include "host/panel_host.h"
+#include "render/workers.h"
 
 namespace render {
 
@@ -120,6 +122,12 @@ class Renderer {
   void set_reference(bool reference);
   bool reference() const { return reference_; }
 
+  // How many threads draw, the caller's counted: 1 draws everything on the caller's thread, 0
+  // (the default) default_drawing_threads(). The threads start at the first drawing that has
+  // work for them, and end with the renderer.
+  void set_threads(int threads);
+  int threads() const;
+
   // Where a missing bitmap is reported (once per module and id). Default: standard error.
   void set_report(std::function<void(const std::string&)> report);
   const std::vector<std::string>& reports() const { return reports_; }
@@ -147,6 +155,21 @@ class Renderer {
   cairo_surface_t* gauge_image(const host::Gauge& gauge, int width, int height,
                                bool* redrawn = nullptr);
   void forget(const host::Gauge& gauge);  // before removing a gauge
+
+  // gauge_image() of several gauges, each at most once: the caller's thread reads each gauge's
+  // Drawn list and bitmaps, then the gauges that changed are drawn side by side on the drawing
+  // threads. Fills in `image` and `redrawn` of every request.
+  struct Request {
+    const host::Gauge* gauge = nullptr;
+    int width = 0, height = 0;
+    cairo_surface_t* image = nullptr;
+    bool redrawn = false;
+  };
+  void gauge_images(std::vector<Request>& requests);
+
+  // Calls part(i) for each i in [0, count) on the drawing threads, the caller's too, and returns
+  // when all have returned (Workers::run). A part draws only from pictures it is given.
+  void run_parts(std::size_t count, const std::function<void(std::size_t)>& part);
   // The next gauge_image() of the gauge draws again, into the picture it keeps.
   void redraw_next(const host::Gauge& gauge);
 
@@ -181,7 +204,15 @@ class Renderer {
     std::unordered_map<std::size_t, Piece> pieces;  // by index in the Drawn list
     // Each Sprite's mask drawn at the picture's size: its bitmap id, its picture.
     std::unordered_map<std::size_t, std::pair<int32_t, Surface>> masks;
+    double cost_s = 0;  // how long drawing it again took last time
   };
+  // Whether the kept picture `c` is not what gauge_image() must return; resolves `height`.
+  bool changed(Cached& c, const host::Gauge& gauge, int width, int* height);
+  // Draws the picture again and keeps what it was drawn from.
+  void draw_picture(Cached& c, const host::Gauge& gauge, int width, int height);
+  // Reads every bitmap the gauge's Drawn list uses, so that drawing it only looks them up.
+  void read_bitmaps(const host::Gauge& gauge);
+  cairo_surface_t* bitmap_held(const host::Module& module, int32_t id, Shade shade);  // bitmaps_lock_ held
   void draw_again(Cached& c, const host::Gauge& gauge, int width, int height);
   void draw_layer(Cached& c, const host::Gauge& gauge, std::size_t count);
   bool one_paint(const host::Gauge& gauge, const host::Drawn& d);
@@ -191,6 +222,9 @@ class Renderer {
 
   bool night_ = false;
   bool reference_ = false;
+  int threads_ = 0;
+  std::unique_ptr<Workers> workers_;  // started by the first work for them
+  std::mutex bitmaps_lock_;           // bitmaps_, absent_, reported_, reports_
   std::function<void(const std::string&)> report_;
   std::vector<std::string> reports_;
   std::set<std::pair<const host::Module*, int32_t>> reported_;

@@ -183,17 +183,22 @@ TEST(Redraw, EveryGaugeDrawnAgainIsTheGaugeDrawnAfresh) {
   };
   const Drawing drawings[] = {{&own_size, 10}, {&smaller, 7}, {&larger, 15}};
   for (render::Renderer* r : {&own_size, &smaller, &larger, &reference}) r->set_report(nullptr);
+  // Every gauge of a quick renderer in one batch, drawn side by side on its threads.
   auto check = [&](const char* state) {
     SCOPED_TRACE(state);
-    for (host::Gauge* g : gauges) {
-      SCOPED_TRACE(g->header().name);
-      const render::Size own = reference.gauge_size(*g);
-      for (const Drawing& drawing : drawings) {
-        const int width = own.width * drawing.tenths / 10, height = own.height * drawing.tenths / 10;
-        cairo_surface_t* got = drawing.quick->gauge_image(*g, width, height);
-        reference.redraw_next(*g);
-        cairo_surface_t* want = reference.gauge_image(*g, width, height);
-        ASSERT_EQ(difference(got, want), "") << width << " x " << height;
+    for (const Drawing& drawing : drawings) {
+      std::vector<render::Renderer::Request> batch;
+      for (host::Gauge* g : gauges) {
+        const render::Size own = reference.gauge_size(*g);
+        batch.push_back({.gauge = g, .width = own.width * drawing.tenths / 10,
+                         .height = own.height * drawing.tenths / 10});
+      }
+      drawing.quick->gauge_images(batch);
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        const render::Renderer::Request& r = batch[i];
+        reference.redraw_next(*r.gauge);
+        cairo_surface_t* want = reference.gauge_image(*r.gauge, r.width, r.height);
+        ASSERT_EQ(difference(r.image, want), "") << gauges[i]->header().name << ", " << r.width << " x " << r.height;
       }
     }
   };

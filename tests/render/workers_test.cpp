@@ -1,0 +1,67 @@
+// workers_test.cpp — the drawing threads: every part of a job runs once, on several threads,
+// job after job; a part's exception comes back to the caller once the job has ended; one
+// thread runs everything on the caller's.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "render/workers.h"
+
+namespace {
+
+TEST(Workers, EveryPartRunsOnceJobAfterJob) {
+  for (int threads : {1, 2, 5}) {
+    SCOPED_TRACE(threads);
+    render::Workers workers(threads);
+    EXPECT_EQ(workers.threads(), threads);
+    for (std::size_t count : {0u, 1u, 3u, 64u, 500u}) {
+      std::vector<std::atomic<int>> runs(count);
+      workers.run(count, [&](std::size_t i) { ++runs[i]; });
+      for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i].load(), 1) << "part " << i << " of " << count;
+    }
+  }
+}
+
+TEST(Workers, PartsRunSideBySideAndOneThreadIsTheCallers) {
+  const auto caller = std::this_thread::get_id();
+  for (int threads : {1, 4}) {
+    render::Workers workers(threads);
+    std::mutex lock;
+    std::set<std::thread::id> ran_on;
+    std::atomic<int> waiting{0};
+    workers.run(threads, [&](std::size_t) {
+      {
+        std::lock_guard hold(lock);
+        ran_on.insert(std::this_thread::get_id());
+      }
+      // Each part waits for the others: only parts running at once get past.
+      ++waiting;
+      while (threads > 1 && waiting.load() < threads) std::this_thread::yield();
+    });
+    EXPECT_EQ(static_cast<int>(ran_on.size()), threads);
+    if (threads == 1) {
+      EXPECT_TRUE(ran_on.count(caller));
+    }
+  }
+}
+
+TEST(Workers, APartsExceptionReachesTheCallerAfterTheJob) {
+  render::Workers workers(3);
+  std::atomic<int> ran{0};
+  EXPECT_THROW(workers.run(40, [&](std::size_t i) {
+                 ++ran;
+                 if (i == 7) throw std::runtime_error("part 7");
+               }),
+               std::runtime_error);
+  EXPECT_EQ(ran.load(), 40);
+  ran = 0;
+  workers.run(10, [&](std::size_t) { ++ran; });  // the threads still take work
+  EXPECT_EQ(ran.load(), 10);
+}
+
+}  // namespace
