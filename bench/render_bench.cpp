@@ -1,7 +1,9 @@
 // render_bench.cpp — drawing the whole default panel, against copying as many pixels.
 //
-//   render_bench [--plugins DIR] [--panel FILE] [benchmark options]
+//   render_bench [--plugins DIR] [--panel FILE] [--threads N] [benchmark options]
 //
+// --threads N draws on N threads, the caller's counted (default: the renderer's, one per
+// hardware thread up to 8; 1 draws everything on the calling thread).
 // Installs the default panel (resources/panel/orvik.panel) in its start state and times:
 //   Copy            memcpy of the whole panel picture (width × height × 4 bytes)
 //   FullFrame       every gauge, window and the panel drawn again from the Drawn lists, with
@@ -16,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -37,6 +40,7 @@ struct Bench {
   host::PanelHost host;
   render::Renderer renderer;
   std::unique_ptr<render::Panel> panel;
+  int threads = 0;
 };
 Bench* bench = nullptr;
 
@@ -116,6 +120,7 @@ void FirstFrame(benchmark::State& state) {
   for (auto _ : state) {
     render::Renderer fresh;
     fresh.set_report(nullptr);
+    fresh.set_threads(bench->threads);
     bench->panel->invalidate(fresh);
     benchmark::DoNotOptimize(bench->panel->panel_image(fresh));
     state.PauseTiming();
@@ -165,16 +170,31 @@ int main(int argc, char** argv) {
   std::string plugins = ORVIK_PLUGIN_DIR;
   std::string panel_file = ORVIK_DEFAULT_PANEL;
   std::vector<char*> args = plugin_and_timing_arguments(argc, argv, plugins, &panel_file);
+  int threads = 0;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (std::strcmp(args[i], "--threads") != 0) continue;
+    char* end = nullptr;
+    threads = i + 1 < args.size() ? static_cast<int>(std::strtol(args[i + 1], &end, 10)) : 0;
+    if (end == nullptr || *end != '\0' || threads < 1) {
+      std::fprintf(stderr, "render_bench: --threads needs a whole number of at least 1\n");
+      return 2;
+    }
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    break;
+  }
   int bench_argc = static_cast<int>(args.size());
   benchmark::Initialize(&bench_argc, args.data());
   if (benchmark::ReportUnrecognizedArguments(bench_argc, args.data())) return 2;
   try {
     Bench b;
     bench = &b;
+    b.threads = threads;
+    b.renderer.set_threads(threads);
     b.panel = std::make_unique<render::Panel>(b.host, render::read_panel_config(panel_file), plugins,
                                               [](const std::string&) {});
     b.host.update(2);
-    std::printf("render_bench: panel %d x %d pixels\n", b.panel->screen_width(), b.panel->screen_height());
+    std::printf("render_bench: panel %d x %d pixels, drawn on %d threads\n", b.panel->screen_width(),
+                b.panel->screen_height(), b.renderer.threads());
     needles_moved();
     TimingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -176,13 +176,14 @@ void copy_rect(cairo_surface_t* from, cairo_rectangle_int_t r, cairo_surface_t* 
   }
 }
 
-// Bands of rows `width` pixels wide over the rows `region` covers, about BAND_PIXELS each.
+// Bands of rows `width` pixels wide over the rows `region` covers, about BAND_PIXELS each, or
+// one band for a single drawing thread.
 template <typename Add>
-void bands_of(cairo_region_t* region, int width, Add add) {
+void bands_of(cairo_region_t* region, int width, int threads, Add add) {
   if (cairo_region_is_empty(region)) return;
   cairo_rectangle_int_t extents;
   cairo_region_get_extents(region, &extents);
-  const int rows = std::max(8, BAND_PIXELS / std::max(width, 1));
+  const int rows = threads > 1 ? std::max(8, BAND_PIXELS / std::max(width, 1)) : extents.height;
   for (int y = extents.y; y < extents.y + extents.height; y += rows) {
     add(y, std::min(y + rows, extents.y + extents.height));
   }
@@ -200,15 +201,16 @@ void Panel::compose(std::vector<Composition>& windows, Renderer& renderer, cairo
     Composition* window;  // nullptr: the screen's colour
     int y0, y1;
   };
+  const int threads = renderer.reference() ? 1 : renderer.threads();
   std::vector<Band> bands;
   for (Composition& c : windows) {
     cairo_region_t* rows = cairo_region_copy(c.changed);
     if (c.to_screen != nullptr && c.alone) cairo_region_union(rows, c.to_screen);
-    bands_of(rows, config_.windows[c.index].width, [&](int y0, int y1) { bands.push_back({&c, y0, y1}); });
+    bands_of(rows, config_.windows[c.index].width, threads, [&](int y0, int y1) { bands.push_back({&c, y0, y1}); });
     cairo_region_destroy(rows);
     if (!cairo_region_is_empty(c.changed)) cairo_surface_flush(windows_[c.index].image.get());
   }
-  if (bare != nullptr) bands_of(bare, screen_w_, [&](int y0, int y1) { bands.push_back({nullptr, y0, y1}); });
+  if (bare != nullptr) bands_of(bare, screen_w_, threads, [&](int y0, int y1) { bands.push_back({nullptr, y0, y1}); });
   if (screen_ != nullptr) cairo_surface_flush(screen_.get());
 
   auto compose_band = [&](std::size_t i) {
@@ -283,7 +285,7 @@ void Panel::compose(std::vector<Composition>& windows, Renderer& renderer, cairo
       cairo_region_destroy(on_screen);
     }
     std::vector<std::pair<int, int>> screen_bands;
-    bands_of(rows, screen_w_, [&](int y0, int y1) { screen_bands.emplace_back(y0, y1); });
+    bands_of(rows, screen_w_, threads, [&](int y0, int y1) { screen_bands.emplace_back(y0, y1); });
     cairo_region_destroy(rows);
     auto copy_band = [&](std::size_t i) {
       const auto [y0, y1] = screen_bands[i];

@@ -24,6 +24,11 @@
 // of the windows, and the whole panel is composed again only when the lighting changed or a
 // window was shown or hidden (or after invalidate()). With Renderer::set_reference(true) every
 // window and the screen are composed whole instead, with the same pixels.
+//
+// panel_image() hands every changed gauge of the shown windows to the renderer at once (drawn
+// side by side on its threads), then composes bands of rows of the windows and the screen on
+// the same threads. A window that no other shown window overlaps goes to the screen from the
+// band that composed it; the others are copied after, in the order of the file.
 #pragma once
 
 #include <cairo.h>

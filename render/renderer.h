@@ -58,6 +58,15 @@
 // and placeholders (several operations each) are always drawn in place. set_reference(true)
 // draws every gauge from its whole Drawn list instead (and the panel composes every window and
 // the screen whole), which is what the tests compare the quick path with.
+//
+// gauge_images() draws the gauges that changed side by side on the renderer's drawing threads
+// (set_threads(); Workers), the longest first. The caller's thread first compares each Drawn
+// list, reads every bitmap the gauge uses and makes every picture and cache entry; a drawing
+// thread then touches only its own gauge's kept pictures and looks bitmaps up. Cairo reads a
+// bitmap drawn from two threads at once through a pixman image of its own for each drawing, so
+// the bitmaps are shared as they are. The host and the gauge libraries are never called from a
+// drawing thread. The panel composes its windows and the screen in bands of rows on the same
+// threads (run_parts()).
 #pragma once
 
 #include <cairo.h>
