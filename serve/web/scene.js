@@ -47,10 +47,11 @@ function changed(g) {
   g.el.dataset.version = String(g.version);
 }
 
-// A gauge is drawn on two canvases, one over the other: the base holds the elements below its
-// first needle (its face, its strips and sprites, its readouts under glass) and is drawn again
-// only when one of them changes; the top holds the first needle and everything above it, drawn
-// again at every frame while a needle is on its way. A gauge without needles has a base only.
+// A gauge with needles keeps the elements below its first needle (its face, its strips and
+// sprites, its readouts under glass) drawn on a canvas of its own, off the page, drawn again
+// only when one of them changes; a frame while a needle is on its way copies that base and
+// draws the first needle and everything above it. (Off the page, because every canvas on the
+// page costs the browser time at every frame, changed or not.)
 function prepare(g) {
   if (g.lead !== undefined) return;
   g.lead = g.elements.findIndex((e) => e[0] === KIND.NEEDLE);
@@ -60,11 +61,7 @@ function prepare(g) {
   g.settling = false;
   g.kept = [];  // the masked elements' pictures (draw.js)
   stale(g);
-  if (g.lead < g.elements.length) {
-    g.top = document.createElement('canvas');
-    g.top.setAttribute('aria-hidden', 'true');
-    g.canvas.after(g.top);
-  }
+  if (g.lead > 0 && g.lead < g.elements.length) g.base = document.createElement('canvas');
 }
 
 // One decoded update of the scene (stream.js).
@@ -136,7 +133,7 @@ function measure(g) {
     const k = Math.max(0.25, Math.min(4, box.width * (window.devicePixelRatio || 1) / g.pixel_width));
     const w = Math.max(1, Math.round(g.pixel_width * k));
     const h = Math.max(1, Math.round(g.pixel_height * k));
-    for (const c of g.top ? [g.canvas, g.top] : [g.canvas]) {
+    for (const c of g.base ? [g.canvas, g.base] : [g.canvas]) {
       if (g.laidOut && (c.width !== w || c.height !== h)) {
         c.width = w;
         c.height = h;
@@ -147,11 +144,15 @@ function measure(g) {
   return g.laidOut;
 }
 
-function drawLayer(g, canvas, from, to, angle) {
-  const { width: w, height: h } = canvas;
+function clear(canvas) {
   const ctx = canvas.getContext('2d');
   ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.clearRect(0, 0, w, h);
+  ctx.clearRect(0, 0, canvas.width, canvas.height);
+  return ctx;
+}
+
+function drawElements(g, ctx, from, to, angle) {
+  const { width: w, height: h } = ctx.canvas;
   ctx.setTransform(w / g.pixel_width, 0, 0, h / g.pixel_height, 0, 0);
   drawGauge(ctx, g, store, scene.night, w / g.pixel_width, angle, from, to);
 }
@@ -167,15 +168,14 @@ function frame(now) {
     if (!g.baseStale && !g.topStale && !turning) continue;
     if (g.windowEl?.hidden) continue;
     if (!measure(g)) continue;
-    if (g.baseStale) {
-      drawLayer(g, g.canvas, 0, g.lead);
-      g.baseStale = false;
-    }
-    if (g.top && (g.topStale || turning)) {
-      drawLayer(g, g.top, g.lead, g.elements.length, (i, s) => currentTurn(g, i, s, now));
-      g.topStale = false;
-      g.settling = moving;
-    }
+    if (g.base && g.baseStale) drawElements(g, clear(g.base), 0, g.lead);
+    const ctx = clear(g.canvas);
+    if (g.base) ctx.drawImage(g.base, 0, 0);
+    const from = g.base ? g.lead : 0;
+    drawElements(g, ctx, from, g.elements.length, (i, s) => currentTurn(g, i, s, now));
+    g.baseStale = false;
+    g.topStale = false;
+    g.settling = moving;
     g.drawnAt = scene.update;
   }
   frameTimes.push(performance.now() - started);
