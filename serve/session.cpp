@@ -198,15 +198,21 @@ PanelSession::PanelSession(render::PanelConfig config, const std::filesystem::pa
     }
   }
 
-  std::set<uint32_t> keys;
+  // Every bound key may be set (a request, a state file); the page lists those whose failure
+  // changes what the panel draws. A binding with action "none" leaves the failure to the
+  // simulator's own model of it, which the stand-in simulator has not got for these keys.
+  std::set<uint32_t> keys, drawn;
   for (const auto& p : placed_) {
     for (const GaugeElement* element : p->gauge->elements()) {
       for (const FailureBinding* b = element->failures; b != nullptr && b->key != 0; ++b) {
         keys.insert(b->key);
+        const bool changes = b->action >= host::FAILURE_FREEZE && b->action <= host::FAILURE_NO_DRAW;
+        if (changes) drawn.insert(b->key);
       }
     }
   }
   failure_keys_.assign(keys.begin(), keys.end());
+  drawn_failure_keys_.assign(drawn.begin(), drawn.end());
 
   std::lock_guard lock(mutex_);
   trace_clear();
@@ -439,7 +445,7 @@ json PanelSession::describe() {
   json presets = json::array();
   for (const Preset& p : presets_) presets.push_back({{"name", p.name}, {"title", p.title}});
   json failures = json::array();
-  for (uint32_t key : failure_keys_) {
+  for (uint32_t key : drawn_failure_keys_) {
     failures.push_back(
         {{"key", key}, {"name", failure_name(key)}, {"active", host_.failure_active(key)}});
   }

@@ -199,7 +199,8 @@ class PanelSession {
   render::Renderer renderer_;
   std::unique_ptr<render::Panel> panel_;
   std::vector<std::unique_ptr<Placed>> placed_;
-  std::vector<uint32_t> failure_keys_;
+  std::vector<uint32_t> failure_keys_;        // bound on the panel's elements, in order
+  std::vector<uint32_t> drawn_failure_keys_;  // of those, the ones that change the drawing
 
   Recorder* recorder_ = nullptr;     // --record
   std::unique_ptr<Hold> hold_;       // the knob held down, if any

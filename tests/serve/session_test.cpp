@@ -261,6 +261,19 @@ TEST(QuadrantDrag, EveryLeverSaysWhereItStands) {
   EXPECT_EQ(levers, 9) << "three pairs of levers and their middle strips";
 }
 
+// The default panel's failure buttons each change what the panel draws: the keys bound only
+// with action "none" (the engines', the attitude indicator's and the compass's, failures the
+// simulator would show through its own variables) are not listed, though a request may set them.
+TEST(SessionFailures, ThePageListsTheFailuresThatChangeTheDrawing) {
+  PanelSession session(render::read_panel_config(SERVE_DEFAULT_PANEL), SERVE_TEST_PLUGINS,
+                       serve::default_presets(), [](const std::string&) {});
+  const json panel = session.describe();
+  std::vector<uint32_t> listed;
+  for (const json& f : panel["failures"]) listed.push_back(f["key"].get<uint32_t>());
+  EXPECT_EQ(listed, (std::vector<uint32_t>{3, 6, 18, 19, 20, 21}));
+  EXPECT_TRUE(session.set_failure({{"key", 8}, {"active", true}})["active"].get<bool>());
+}
+
 TEST_F(SessionTest, AWindowButtonOpensItsWindowInThePage) {
   PageCursor cursor;
   sent(*session, cursor);
