@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "render/bitmap.h"
+#include "render/png.h"
 
 namespace render {
 namespace {
@@ -155,9 +156,16 @@ bool write_png(cairo_surface_t* surface, const std::filesystem::path& file, std:
     if (why) *why = file.string() + ": the folder " + folder.string() + " does not exist";
     return false;
   }
-  const cairo_status_t status = cairo_surface_write_to_png(surface, file.c_str());
-  if (status == CAIRO_STATUS_SUCCESS) return true;
-  if (why) *why = file.string() + ": " + cairo_status_to_string(status);
+  const std::string bytes = encode_png(surface);
+  if (bytes.empty()) {
+    if (why) *why = file.string() + ": the picture cannot be encoded as PNG";
+    return false;
+  }
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  const bool written = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  const bool closed = out != nullptr && std::fclose(out) == 0;
+  if (written && closed) return true;
+  if (why) *why = file.string() + ": cannot be written";
   return false;
 }
 

@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "platform/trace.h"
+#include "render/png.h"
 #include "serve/flight.h"
 #include "serve/help_texts.h"
-#include "serve/png.h"
 #include "serve/scene.h"
 #include "serve/recorder.h"
 
@@ -838,7 +838,7 @@ std::string PanelSession::bitmap_png(const std::string& library, uint32_t id) {
     throw RequestError(404, "bitmap " + std::to_string(id) + " of " + library +
                                 " cannot be read");
   }
-  return bitmap_pngs_[key] = encode_png(picture);
+  return bitmap_pngs_[key] = render::encode_png(picture);
 }
 
 std::string PanelSession::picture_png(uint32_t gauge) {
@@ -847,7 +847,7 @@ std::string PanelSession::picture_png(uint32_t gauge) {
     throw RequestError(404, "no gauge " + std::to_string(gauge) + " on this panel");
   }
   render::Surface picture = renderer_.render_gauge(*placed_[gauge]->gauge);
-  return encode_png(picture.get());
+  return render::encode_png(picture.get());
 }
 
 std::size_t PanelSession::gauge_count() {

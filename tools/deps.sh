@@ -25,7 +25,7 @@ set -euo pipefail
 #   wine                runs the win32 build's test programs (with wine32:i386 below)
 #   libcpp-httplib-dev  HTTP server of orvik-serve (brings libssl-dev, zlib1g-dev, libbrotli-dev)
 #   nlohmann-json3-dev  JSON of orvik-serve's requests and answers
-#   libpng-dev          orvik-serve's fast PNG encoding of the gauge pictures
+#   libpng-dev          the renderer's fast PNG encoding (orvik-render's pictures, orvik-serve's)
 #   chromium            the real browser the panel page is tested in (headless)
 #   nodejs              runs the browser tests (playwright-core, from npm: tools/npm-deps.sh)
 #   clang               the fuzz build (tests/fuzz/), with libFuzzer and the sanitizers'
@@ -38,9 +38,10 @@ ORVIK_PACKAGES="cmake make g++ g++-multilib googletest libbenchmark-dev python3 
 
 # i386 multiarch packages (installed as name:i386 after `dpkg --add-architecture i386`).
 #   libcairo2-dev       Cairo for the i386 build's artwork generator and renderer
+#   libpng-dev          the i386 renderer's PNG encoding
 #   wine32              Wine for 32-bit Windows programs
 #   libasound2          ALSA for it: DirectSound under Wine plays to ALSA's null device
-ORVIK_I386_PACKAGES="libcairo2-dev wine32 libasound2"
+ORVIK_I386_PACKAGES="libcairo2-dev libpng-dev wine32 libasound2"
 
 only=0
 if [ "${1:-}" = "--only" ]; then

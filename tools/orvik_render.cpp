@@ -387,6 +387,16 @@ int whole_panel(const Options& o) {
   render::Renderer renderer;
   renderer.set_night(o.night);
 
+  // The pictures are drawn in turn and written at the end side by side, each on one of the
+  // renderer's threads: encoding them is most of the run.
+  struct Picture {
+    render::Surface image;
+    fs::path file;
+  };
+  std::vector<Picture> pictures;
+  auto keep = [&pictures](cairo_surface_t* image, const fs::path& file) {
+    pictures.push_back({render::Surface(cairo_surface_reference(image)), file});
+  };
   const auto& windows = panel.config().windows;
   const std::size_t steps = windows.size() + 1 + std::size(LIBRARIES);
   std::size_t step = 0;
@@ -403,11 +413,11 @@ int whole_panel(const Options& o) {
                                        file_name_of(windows[w].title) + ".png");
     progress("window " + std::to_string(windows[w].number) + " \"" + windows[w].title + "\" -> " +
              file.string());
-    save(panel.window_image(w, renderer), file);
+    keep(panel.window_image(w, renderer), file);
   }
   const fs::path whole_file = o.out_dir / "panel.png";
   progress("the whole panel -> " + whole_file.string());
-  save(panel.panel_image(renderer), whole_file);
+  keep(panel.panel_image(renderer), whole_file);
   for (const char* name : LIBRARIES) {
     const fs::path file = o.out_dir / ("gauges-" + std::string(name) + ".png");
     const fs::path library = o.plugins / (std::string(name) + ".so");
@@ -417,7 +427,19 @@ int whole_panel(const Options& o) {
     }
     progress(std::string("contact sheet of ") + name + " -> " + file.string());
     host::Module& module = load(host, o.plugins, name);
-    save(contact_sheet(host, module, renderer, o.updates).get(), file);
+    keep(contact_sheet(host, module, renderer, o.updates).get(), file);
+  }
+  auto pixels = [](const Picture& p) {
+    return cairo_image_surface_get_width(p.image.get()) * cairo_image_surface_get_height(p.image.get());
+  };
+  std::stable_sort(pictures.begin(), pictures.end(),
+                   [&](const Picture& a, const Picture& b) { return pixels(a) > pixels(b); });  // largest first
+  std::vector<std::string> failures(pictures.size());
+  renderer.run_parts(pictures.size(), [&](std::size_t i) {
+    render::write_png(pictures[i].image.get(), pictures[i].file, &failures[i]);
+  });
+  for (const std::string& why : failures) {
+    if (!why.empty()) throw Failure{why};
   }
   std::printf("%s: the panel's pictures are in %s\n", PROGRAM, fs::absolute(o.out_dir).c_str());
   return 0;

@@ -20,6 +20,7 @@
 
 #include "host/panel_host.h"
 #include "render/bitmap.h"
+#include "render/png.h"
 #include "render/renderer.h"
 #include "tests/render/element_alone.h"
 
@@ -406,6 +407,60 @@ TEST(Lighting, ImageFlagsChooseTheNightShade) {
   EXPECT_EQ(render::shade_of(0x4083, true), render::Shade::flood);
   EXPECT_EQ(render::shade_of(0x0003, true), render::Shade::dark);
   EXPECT_EQ(render::shade_of(0x0003, false), render::Shade::day);
+}
+
+// A picture written as PNG reads back as the picture Cairo's own PNG writer gives: opaque ones
+// (written as RGB) and ones with see-through and half see-through pixels alike.
+TEST(Png, APictureReadsBackAsCairosOwnWriterGivesIt) {
+  auto read_back = [](const std::string& bytes) {
+    struct Reader {
+      const std::string* bytes;
+      std::size_t at = 0;
+    } reader{&bytes};
+    return render::Surface(cairo_image_surface_create_from_png_stream(
+        [](void* closure, unsigned char* data, unsigned int length) {
+          auto* r = static_cast<Reader*>(closure);
+          if (r->at + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+          std::memcpy(data, r->bytes->data() + r->at, length);
+          r->at += length;
+          return CAIRO_STATUS_SUCCESS;
+        },
+        &reader));
+  };
+  auto cairo_round_trip = [&](cairo_surface_t* image) {
+    std::string bytes;
+    cairo_surface_write_to_png_stream(
+        image,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+          static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+          return CAIRO_STATUS_SUCCESS;
+        },
+        &bytes);
+    return read_back(bytes);
+  };
+  for (const bool opaque : {true, false}) {
+    SCOPED_TRACE(opaque ? "opaque" : "see-through");
+    render::Surface image = render::new_surface(67, 23);
+    cairo_t* cr = cairo_create(image.get());
+    cairo_set_source_rgb(cr, 0.2, 0.3, 0.4);
+    if (opaque) cairo_paint(cr);
+    for (int i = 0; i < 12; ++i) {
+      cairo_set_source_rgba(cr, i / 11.0, 1 - i / 11.0, 0.5, opaque ? 1.0 : i / 11.0);
+      cairo_rectangle(cr, i * 5.3, i * 1.7, 9.1, 7.9);  // edges between pixels: partial cover
+      cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    const std::string bytes = render::encode_png(image.get());
+    ASSERT_FALSE(bytes.empty());
+    render::Surface ours = read_back(bytes), cairos = cairo_round_trip(image.get());
+    ASSERT_EQ(cairo_image_surface_get_format(ours.get()), cairo_image_surface_get_format(cairos.get()));
+    ASSERT_EQ(cairo_image_surface_get_format(ours.get()), opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32);
+    const int stride = cairo_image_surface_get_stride(ours.get());
+    ASSERT_EQ(stride, cairo_image_surface_get_stride(cairos.get()));
+    EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(ours.get()), cairo_image_surface_get_data(cairos.get()),
+                          static_cast<std::size_t>(stride) * 23),
+              0);
+  }
 }
 
 }  // namespace
