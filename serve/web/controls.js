@@ -84,12 +84,14 @@ function nameControls() {
 const UP_KEYS = ['ArrowUp', 'ArrowRight', 'PageUp'];
 const DOWN_KEYS = ['ArrowDown', 'ArrowLeft', 'PageDown'];
 
-// The knob half that turns the way of the key: a knob is split into rows under one parent row
-// (or the whole gauge), with the increase and decrease cursors.
+// The knob half that turns the way of the key: a knob is split into rows with the increase and
+// decrease cursors, under one parent row (or the whole gauge), or each half under a parent row
+// of its own that names the same knob (the altimeter's setting knob: one help id).
 function stepRow(info, area, up) {
-  const siblings = info.areas.filter((a) => a.child && a.parent === area.parent);
   const want = up ? CURSOR_UP : CURSOR_DOWN;
-  const own = siblings.filter((a) => a.cursor === want);
+  const halves = (same) => info.areas.filter((a) => a.child && a.cursor === want && same(a));
+  let own = halves((a) => a.parent === area.parent);
+  if (own.length === 0 && area.help) own = halves((a) => a.help === area.help);
   if (own.length === 0) return area.cursor === CURSOR_UP || area.cursor === CURSOR_DOWN ? null : area;
   // The nearest such half to the focused one.
   const d = (a) => Math.hypot(a.x - area.x, a.y - area.y);
