@@ -48,6 +48,18 @@ const variable = (page, token) => page.evaluate(async (t) => {
   return (await r.json()).value;
 }, token);
 
+// Waits until variable `token` satisfies `ok`, reading it from the test's side: a predicate
+// given to page.waitForFunction must not be async (a promise counts as true at once).
+async function variableBecomes(page, token, ok, what) {
+  const until = Date.now() + STEP_MS;
+  let value = await variable(page, token);
+  while (!ok(value) && Date.now() < until) {
+    await page.waitForTimeout(50);
+    value = await variable(page, token);
+  }
+  assert.ok(ok(value), `variable ${token} is ${value}: ${what}`);
+}
+
 // The laid-out windows' box against the panel area, and the header's height.
 const layout = (page) => page.evaluate(() => {
   const panel = document.getElementById('panel').getBoundingClientRect();
@@ -150,11 +162,7 @@ test('a finger drags power lever 1 through its slot', { timeout: 90000 }, async 
     await touch('touchStart', box.y + box.height * 0.1);
     for (let i = 1; i <= 8; i += 1) await touch('touchMove', box.y + box.height * (0.1 + 0.1 * i));
     await touch('touchEnd');
-    await page.waitForFunction(async ({ t, from }) => {
-      const key = document.querySelector('meta[name="orvik-token"]').content;
-      const r = await fetch(`/api/var/${t}`, { headers: { 'X-Orvik-Token': key } });
-      return Math.abs((await r.json()).value - from) > 0.3;
-    }, { t: POWER_LEVER_1, from: aft });
+    await variableBecomes(page, POWER_LEVER_1, (v) => Math.abs(v - aft) > 0.3, 'changed from aft');
   } finally {
     await browser.close();
   }
@@ -164,13 +172,9 @@ test('the keyboard works a switch and a knob, in reading order, with a visible f
   const { browser, page } = await open(SIZES[2]);
   try {
     const brake = await variable(page, PARKING_BRAKE);
-    await page.focus('[aria-label="Parking brake"]');
+    await page.focus('.area.child[aria-label="Parking brake"]');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(async ({ t, from }) => {
-      const key = document.querySelector('meta[name="orvik-token"]').content;
-      const r = await fetch(`/api/var/${t}`, { headers: { 'X-Orvik-Token': key } });
-      return (await r.json()).value !== from;
-    }, { t: PARKING_BRAKE, from: brake });
+    await variableBecomes(page, PARKING_BRAKE, (v) => v !== brake, 'changed from brake');
 
     await page.focus('[aria-label="Altimeter setting: down"]');
     await page.keyboard.press('Tab');
@@ -183,17 +187,9 @@ test('the keyboard works a switch and a knob, in reading order, with a visible f
     const hpa = await variable(page, BARO_HPA);
     await page.keyboard.press('ArrowUp');
     await page.keyboard.press('ArrowUp');
-    await page.waitForFunction(async ({ t, want }) => {
-      const key = document.querySelector('meta[name="orvik-token"]').content;
-      const r = await fetch(`/api/var/${t}`, { headers: { 'X-Orvik-Token': key } });
-      return Math.abs((await r.json()).value - want) < 0.01;
-    }, { t: BARO_HPA, want: hpa + 2 });
+    await variableBecomes(page, BARO_HPA, (v) => Math.abs(v - (hpa + 2)) < 0.01, 'want hpa + 2');
     await page.keyboard.press('ArrowDown');  // the knob's other half, from the same focus
-    await page.waitForFunction(async ({ t, want }) => {
-      const key = document.querySelector('meta[name="orvik-token"]').content;
-      const r = await fetch(`/api/var/${t}`, { headers: { 'X-Orvik-Token': key } });
-      return Math.abs((await r.json()).value - want) < 0.01;
-    }, { t: BARO_HPA, want: hpa + 1 });
+    await variableBecomes(page, BARO_HPA, (v) => Math.abs(v - (hpa + 1)) < 0.01, 'want hpa + 1');
   } finally {
     await browser.close();
   }
@@ -213,13 +209,9 @@ test('a page left open while orvik-serve restarts reconnects by itself', { timeo
     await page.screenshot({ path: path.join(SCREENSHOTS, 'screen-reconnected.png') });
     // The page's token is still good: a control works.
     const brake = await variable(page, PARKING_BRAKE);
-    await page.focus('[aria-label="Parking brake"]');
+    await page.focus('.area.child[aria-label="Parking brake"]');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(async ({ t, from }) => {
-      const key = document.querySelector('meta[name="orvik-token"]').content;
-      const r = await fetch(`/api/var/${t}`, { headers: { 'X-Orvik-Token': key } });
-      return (await r.json()).value !== from;
-    }, { t: PARKING_BRAKE, from: brake });
+    await variableBecomes(page, PARKING_BRAKE, (v) => v !== brake, 'changed from brake');
   } finally {
     await browser.close();
   }
