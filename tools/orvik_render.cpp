@@ -42,6 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr const char* PROGRAM = "orvik-render";
 constexpr const char* LIBRARIES[] = {"Orvik_Instr", "Orvik_Engine", "Window_Buttons"};
+constexpr uint32_t VAR_BATTERY_SWITCH = 364;  // the battery switch, 1 on
 
 struct Failure {
   std::string message;
@@ -219,6 +220,9 @@ int one_gauge(const Options& o) {
   host::SimModel sim(host);
   const auto bang = o.gauge.find('!');
   const std::string module_name = o.gauge.substr(0, bang), gauge_name = o.gauge.substr(bang + 1);
+  // The battery on, so that an electrically powered instrument shows the values asked for
+  // rather than a dead bus's failure; a panel's state or --var 364=0 switches it off again.
+  host.vars().set(VAR_BATTERY_SWITCH, 1.0);
   if (!o.panel.empty()) {
     render::apply_state(render::read_panel_config(o.panel), host.vars());
   }
