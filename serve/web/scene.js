@@ -37,9 +37,10 @@ document.addEventListener('orvik:view', () => {
   for (const g of gauges.values()) stale(g);
 });
 
+// Everything of the gauge to be drawn again (a new size, the lighting, a bitmap come in).
 function stale(g) {
-  g.baseStale = true;
-  g.topStale = true;
+  g.dirty = true;
+  if (g.runs) for (const run of g.runs) run.stale = true;
 }
 
 function changed(g) {
@@ -47,21 +48,35 @@ function changed(g) {
   g.el.dataset.version = String(g.version);
 }
 
-// A gauge with needles keeps the elements below its first needle (its face, its strips and
-// sprites, its readouts under glass) drawn on a canvas of its own, off the page, drawn again
-// only when one of them changes; a frame while a needle is on its way copies that base and
-// draws the first needle and everything above it. (Off the page, because every canvas on the
-// page costs the browser time at every frame, changed or not.)
+// A gauge with needles is drawn as runs of elements in tree order: the needles, and between
+// them the runs of its other elements (the face and strips below, the glass, caps and readouts
+// above). Each run of other elements is kept drawn on a canvas of its own off the page, at the
+// device pixels of the gauge's canvas, drawn again only when one of its elements changes: a
+// frame while a needle is on its way copies those pixel for pixel and turns only the needles.
+// (Off the page, because every canvas on the page costs the browser time at every frame; at
+// the device pixels, because a bitmap drawn scaled costs many times one copied.)
 function prepare(g) {
-  if (g.lead !== undefined) return;
-  g.lead = g.elements.findIndex((e) => e[0] === KIND.NEEDLE);
-  if (g.lead < 0) g.lead = g.elements.length;
+  if (g.runOf !== undefined) return;
   g.windowEl = g.el.closest('.window');
   g.measuredAt = -1;
   g.settling = false;
   g.kept = [];  // the masked elements' pictures (draw.js)
-  stale(g);
-  if (g.lead > 0 && g.lead < g.elements.length) g.base = document.createElement('canvas');
+  g.runOf = [];
+  g.runs = null;
+  g.dirty = true;
+  const needles = g.elements.some((e) => e[0] === KIND.NEEDLE);
+  if (!needles) return;
+  g.runs = [];
+  g.elements.forEach((e, i) => {
+    const needle = e[0] === KIND.NEEDLE;
+    let run = g.runs[g.runs.length - 1];
+    if (!run || run.needle !== needle) {
+      run = { needle, from: i, to: i, stale: true, layer: needle ? null : document.createElement('canvas') };
+      g.runs.push(run);
+    }
+    run.to = i + 1;
+    g.runOf[i] = run;
+  });
 }
 
 // One decoded update of the scene (stream.js).
@@ -77,6 +92,7 @@ export function applyScene(update) {
     if (!g) continue;
     prepare(g);
     if (update.full) { g.states = []; g.turns.clear(); stale(g); }
+    g.dirty = true;
     for (const [i, state] of changes) {
       const was = g.states[i];
       if (smooth && g.elements[i][0] === KIND.NEEDLE && Array.isArray(was) && Array.isArray(state) &&
@@ -92,8 +108,7 @@ export function applyScene(update) {
         g.turns.delete(i);
       }
       g.states[i] = state;
-      if (i < g.lead) g.baseStale = true;
-      else g.topStale = true;
+      if (g.runOf[i]) g.runOf[i].stale = true;
       want(g, i, state);
     }
     changed(g);
@@ -133,12 +148,10 @@ function measure(g) {
     const k = Math.max(0.25, Math.min(4, box.width * (window.devicePixelRatio || 1) / g.pixel_width));
     const w = Math.max(1, Math.round(g.pixel_width * k));
     const h = Math.max(1, Math.round(g.pixel_height * k));
-    for (const c of g.base ? [g.canvas, g.base] : [g.canvas]) {
-      if (g.laidOut && (c.width !== w || c.height !== h)) {
-        c.width = w;
-        c.height = h;
-        stale(g);
-      }
+    if (g.laidOut && (g.canvas.width !== w || g.canvas.height !== h)) {
+      g.canvas.width = w;
+      g.canvas.height = h;
+      stale(g);
     }
   }
   return g.laidOut;
@@ -165,16 +178,34 @@ function frame(now) {
     prepare(g);
     // A needle on its way is drawn at every frame, and once more where it comes to rest.
     const turning = g.turns.size > 0 && (moving || g.settling);
-    if (!g.baseStale && !g.topStale && !turning) continue;
+    if (!g.dirty && !turning) continue;
     if (g.windowEl?.hidden) continue;
     if (!measure(g)) continue;
-    if (g.base && g.baseStale) drawElements(g, clear(g.base), 0, g.lead);
     const ctx = clear(g.canvas);
-    if (g.base) ctx.drawImage(g.base, 0, 0);
-    const from = g.base ? g.lead : 0;
-    drawElements(g, ctx, from, g.elements.length, (i, s) => currentTurn(g, i, s, now));
-    g.baseStale = false;
-    g.topStale = false;
+    if (!g.runs) {
+      drawElements(g, ctx, 0, g.elements.length);
+    } else {
+      const angle = (i, s) => currentTurn(g, i, s, now);
+      for (const run of g.runs) {
+        if (run.needle) {
+          drawElements(g, ctx, run.from, run.to, angle);
+          continue;
+        }
+        const { layer } = run;
+        if (layer.width !== g.canvas.width || layer.height !== g.canvas.height) {
+          layer.width = g.canvas.width;
+          layer.height = g.canvas.height;
+          run.stale = true;
+        }
+        if (run.stale) {
+          drawElements(g, clear(layer), run.from, run.to);
+          run.stale = false;
+        }
+        ctx.setTransform(1, 0, 0, 1, 0, 0);
+        ctx.drawImage(layer, 0, 0);
+      }
+    }
+    g.dirty = false;
     g.settling = moving;
     g.drawnAt = scene.update;
   }
@@ -207,6 +238,17 @@ window.orvikPanel = {
     drawGauge(canvas.getContext('2d'), { ...g, kept: undefined }, store, scene.night, 1);
     return canvas;
   },
+  // The gauge drawn in one go at the size its canvas on the page has, and that canvas.
+  shown(id) {
+    const g = gauges.get(id);
+    const canvas = document.createElement('canvas');
+    canvas.width = g.canvas.width;
+    canvas.height = g.canvas.height;
+    const ctx = canvas.getContext('2d');
+    ctx.setTransform(canvas.width / g.pixel_width, 0, 0, canvas.height / g.pixel_height, 0, 0);
+    drawGauge(ctx, { ...g, kept: undefined }, store, scene.night, canvas.width / g.pixel_width);
+    return { drawn: canvas, page: g.canvas };
+  },
   // The same, drawing only element `only` (to find which element a difference lies on).
   snapshotOnly(id, only) {
     const g = gauges.get(id);
@@ -222,5 +264,6 @@ window.orvikPanel = {
   frameTimes: () => frameTimes.slice(),
   update: () => scene.update,
   drawnUpdate: (id) => gauges.get(id).drawnAt,
+  turning: () => [...gauges.values()].reduce((n, g) => n + g.turns.size, 0),  // needles on their way
   setSmooth: (on) => { smooth = on; },
 };

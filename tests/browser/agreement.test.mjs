@@ -161,3 +161,44 @@ test('the page draws every gauge as the renderer does', { timeout: 600000 }, asy
   console.log(`worst agreement: ${worst.name} in "${worst.state}", ${(worst.share * 100).toFixed(2)} % of pixels`);
   assert.deepEqual(faults, []);
 });
+
+// What the page shows at every frame (the runs of a gauge kept apart from its needles, the
+// needles moved between two updates and brought to rest) is the gauge drawn in one go: after
+// an update that swings the needles, once they are at rest, every shown gauge's canvas holds
+// the same picture as the gauge drawn at once at that size.
+test('the panel on the page is each gauge drawn at once, needles at rest where the update put them', { timeout: 120000 }, async () => {
+  const panel = await page.evaluate(() => window.orvikDescribed);
+  for (const f of panel.failures) await call('/api/failure', { key: f.key, active: false });
+  await call('/api/sim', { night: false });
+  await call('/api/preset', { name: 'cruise' });
+  await settle();
+  await page.evaluate(() => window.orvikPanel.setSmooth(true));
+  try {
+    // Airspeed, engine 1's torque and gas generator, bank and the altimeter's setting.
+    for (const [token, value] of [[61, 150], [50, 1500], [52, 80], [80, -10], [76, 29.5]]) await call('/api/var', { token, value });
+    await settle();
+    assert.ok(await page.evaluate(() => window.orvikPanel.turning()) > 0, 'needles on their way');
+    const update = await page.evaluate(() => window.orvikPanel.update());
+    // At rest: drawn from this update, and a second after it (the needles take one update's time).
+    await page.waitForTimeout(1000);
+    const faults = await page.evaluate(([u]) => {
+      const pixels = (c) => c.getContext('2d', { willReadFrequently: true }).getImageData(0, 0, c.width, c.height).data;
+      const out = [];
+      for (const el of document.querySelectorAll('.window:not([hidden]) .gauge')) {
+        const id = Number(el.dataset.gauge);
+        if (window.orvikPanel.drawnUpdate(id) < u) { out.push(`${el.dataset.name}: not drawn since update ${u}`); continue; }
+        const { drawn, page: shown } = window.orvikPanel.shown(id);
+        const a = pixels(drawn), b = pixels(shown);
+        let count = 0;
+        for (let i = 0; i < a.length; i += 4) {
+          for (let c = 0; c < 4; c += 1) if (Math.abs(a[i + c] - b[i + c]) > 8) { count += 1; break; }
+        }
+        if (count > 0) out.push(`${el.dataset.name} (gauge ${id}): ${count} of ${a.length / 4} pixels differ`);
+      }
+      return out;
+    }, [update]);
+    assert.deepEqual(faults, []);
+  } finally {
+    await page.evaluate(() => window.orvikPanel.setSmooth(false));
+  }
+});
