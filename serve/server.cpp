@@ -301,6 +301,10 @@ void PanelServer::routes() {
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
     listen_socket_ = sock;
   });
+  // Each answer goes out as it is written: a response's head and body, an event stream's
+  // chunks, are separate small writes, and with Nagle's algorithm every write after the first
+  // waits for the browser's acknowledgement, which it delays up to 40 ms.
+  http.set_tcp_nodelay(true);
   http.set_payload_max_length(MAX_BODY_BYTES);
   http.set_read_timeout(IDLE_SECONDS, 0);
   http.set_write_timeout(5, 0);
