@@ -267,6 +267,7 @@ void PanelSession::update_locked() {
   }
   host_.update();
   collect_locked();
+  log_folded_variables_locked();
   scene_locked();
   if (recorder_) recorder_->updated(host_.update_count(), host_.vars());
 
@@ -372,6 +373,31 @@ void PanelSession::add_log_locked(json entry) {
   entry["time"] = static_cast<double>(host_.update_count()) / host::SimModel::UPDATES_PER_SECOND;
   if (recorder_) recorder_->happened(entry);
   log_.push_back({log_seq_, host_.update_count(), std::move(entry)});
+}
+
+void PanelSession::log_variable_locked(uint32_t token, double value, int sets) {
+  json entry = {{"kind", "variable"}, {"token", token}, {"value", value}};
+  if (sets > 1) entry["sets"] = sets;
+  add_log_locked(std::move(entry));
+  VariableLog& v = variable_log_[token];
+  v.logged_update = host_.update_count();
+  v.folded = 0;
+}
+
+void PanelSession::log_folded_variables_locked(bool now) {
+  const uint64_t update = host_.update_count();
+  for (auto v = variable_log_.begin(); v != variable_log_.end();) {
+    const bool run_over = update > v->second.set_update + VARIABLE_RUN_UPDATES;
+    const bool second_over = update >= v->second.logged_update + VARIABLE_LOG_UPDATES;
+    if (v->second.folded > 0 && (now || run_over || second_over)) {
+      log_variable_locked(v->first, v->second.value, v->second.folded);
+      ++v;
+    } else if (v->second.folded == 0 && run_over) {
+      v = variable_log_.erase(v);  // its next set is logged at once
+    } else {
+      ++v;
+    }
+  }
 }
 
 void PanelSession::changed_locked() {
@@ -661,8 +687,21 @@ json PanelSession::set_var(const json& request) {
     recorder_->input(host_.update_count(), "variable",
                      {{"token", token}, {"value", value}, {"integer", integer}});
   }
-  add_log_locked({{"kind", "variable"}, {"token", token}, {"value", value}});
-  changed_locked();
+  // Setting a variable shows on the pages with the next update; only a log entry is news now.
+  const uint64_t now = host_.update_count();
+  const auto logged = variable_log_.find(token);
+  if (!paused_ && logged != variable_log_.end() &&
+      now <= logged->second.set_update + VARIABLE_RUN_UPDATES &&
+      now < logged->second.logged_update + VARIABLE_LOG_UPDATES) {
+    logged->second.folded += 1;
+    logged->second.value = value;
+    logged->second.set_update = now;
+  } else {
+    log_variable_locked(token, value,
+                        logged == variable_log_.end() ? 1 : logged->second.folded + 1);
+    variable_log_[token].set_update = now;
+    changed_locked();
+  }
   return {{"token", token}, {"value", value}, {"integer", integer}};
 }
 
@@ -689,6 +728,7 @@ json PanelSession::set_sim(const json& request) {
   const int night = has(request, "night") ? bool_field(request, "night") : -1;
 
   if (paused >= 0) paused_ = paused == 1;
+  if (paused_) log_folded_variables_locked(true);  // no second will end while paused
   if (speed) speed_ = *speed;
   if (night >= 0) night_switch_ = night == 1;
   if (recorder_) recorder_->input(host_.update_count(), "sim", request);

@@ -85,6 +85,13 @@ class PanelSession {
   static constexpr double SPEED_MIN = 0.25, SPEED_MAX = 4.0;
   static constexpr uint32_t PANEL_LIGHTS_TOKEN = 10;  // panel-lights switch: > 0 lights the panel
   static constexpr std::size_t SCENE_KEPT = 36;        // updates a page may fall behind (2 s)
+  // A variable set at every update or so (a script sweeping it, a simulator feeding it: each
+  // set within VARIABLE_RUN_UPDATES of the one before) is logged at its first set, then once a
+  // second and when the run ends, each entry with the latest value and the number of sets it
+  // stands for ("sets"), not once for every set. A set by hand, or while paused, is logged
+  // at once.
+  static constexpr uint64_t VARIABLE_RUN_UPDATES = 3;
+  static constexpr uint64_t VARIABLE_LOG_UPDATES = 18;
 
   // Loads the configuration's libraries from `plugins`, installs its gauges (those not built
   // yet are skipped, with a line to `note`), sets its [state] and runs one update. Throws
@@ -183,6 +190,9 @@ class PanelSession {
   void collect_locked();  // events, window requests and sounds of the host into the log
   void add_log_locked(nlohmann::json entry);
   void changed_locked();
+  void log_variable_locked(uint32_t token, double value, int sets);
+  // The folded sets whose second or run is over, or all of them (`now`).
+  void log_folded_variables_locked(bool now = false);
   Placed& placed_locked(const nlohmann::json& request);
   std::string placed_tooltip(const Placed& p, const MouseArea& area) const;
   std::string row_tooltip_locked(const Placed& p, int row) const;
@@ -219,6 +229,13 @@ class PanelSession {
   uint64_t state_serial_ = 1;        // rises with windows, sim state and lighting changes
   uint64_t log_seq_ = 0;
   std::deque<LogEntry> log_;
+  struct VariableLog {
+    uint64_t logged_update = 0;  // when the variable's last entry was logged
+    uint64_t set_update = 0;     // when it was last set
+    int folded = 0;              // sets since the entry, not logged yet
+    double value = 0;            // the latest of them
+  };
+  std::map<uint32_t, VariableLog> variable_log_;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::filesystem::path state_file_;  // --state FILE; empty: none
   nlohmann::json saved_state_locked();

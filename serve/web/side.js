@@ -37,7 +37,7 @@ function describeEntry(e) {
     case 'sound': return `sound ${e.library} ${e.resource}`;
     case 'mouse': return `${e.action} ${e.gauge}${e.row >= 0 ? ` row ${e.row}` : ''}${e.hit === false ? ' (nothing there)' : ''}`;
     case 'failure': return `failure ${e.key} ${e.active ? 'on' : 'off'}`;
-    case 'variable': return `variable ${e.token} = ${e.value}`;
+    case 'variable': return `variable ${e.token} = ${e.value}${e.sets > 1 ? ` (last of ${e.sets} sets)` : ''}`;
     case 'preset': return `state: ${e.title}`;
     case 'aircraft failure': return `${e.name.replace('_', ' ')} ${e.failed ? 'fails' : 'restored'}`;
     case 'state': return `flight ${e.action} (${e.file})`;

@@ -434,6 +434,54 @@ TEST_F(SessionTest, PresetsVariablesAndFailuresChangeTheSimulator) {
   EXPECT_EQ(status_of([&] { session->set_failure({{"key", 999}, {"active", true}}); }), 404);
 }
 
+// A script sweeping a variable at every update fills the log with one line a second for it,
+// the latest value and how many sets it stands for; while paused every set shows, and a set
+// soon after another shows once the run is over.
+TEST_F(SessionTest, AVariableSetOverAndOverIsLoggedOnceASecond) {
+  auto entries = [&] {
+    std::vector<json> out;
+    const json log = session->log();
+    for (const json& e : log["log"]) {
+      if (e["kind"] == "variable" && e["token"] == 74) out.push_back(e);
+    }
+    return out;
+  };
+  auto set = [&](double v) { session->set_var({{"token", 74}, {"value", v}}); };
+  set(1000);
+  ASSERT_EQ(entries().size(), 1u) << "the first set is logged at once";
+  for (int i = 1; i <= 20; ++i) {
+    set(1000 + i);
+    session->advance();
+  }
+  // Sets 1..18 fell in the first second (18 updates), logged as one entry once it was over;
+  // 19 and 20 wait for the end of theirs.
+  std::vector<json> logged = entries();
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_EQ(logged[1]["value"], 1018.0);
+  EXPECT_EQ(logged[1]["sets"], 18);
+  EXPECT_FALSE(logged[0].contains("sets"));
+
+  session->set_sim({{"paused", true}});
+  logged = entries();
+  ASSERT_EQ(logged.size(), 3u) << "pausing logs what was folded";
+  EXPECT_EQ(logged[2]["value"], 1020.0);
+  EXPECT_EQ(logged[2]["sets"], 2);
+  set(1);
+  set(2);
+  EXPECT_EQ(entries().size(), 5u) << "while paused every set is logged";
+
+  // Two sets in one update: the first at once, the second once the run is seen to be over.
+  session->set_sim({{"paused", false}});
+  session->advance(PanelSession::VARIABLE_RUN_UPDATES + 1);
+  set(5);
+  set(6);
+  EXPECT_EQ(entries().size(), 6u);
+  session->advance(PanelSession::VARIABLE_RUN_UPDATES + 1);
+  logged = entries();
+  ASSERT_EQ(logged.size(), 7u);
+  EXPECT_EQ(logged[6]["value"], 6.0);
+}
+
 }  // namespace
 
 namespace {
