@@ -222,6 +222,10 @@ PanelSession::PanelSession(render::PanelConfig config, const std::filesystem::pa
 PanelSession::~PanelSession() { stop_waiting(); }
 
 void PanelSession::run(std::stop_token stop) {
+  {
+    std::lock_guard lock(mutex_);
+    clock_running_ = true;
+  }
   auto next = Clock::now();
   while (!stop.stop_requested()) {
     double speed;
@@ -244,6 +248,9 @@ void PanelSession::run(std::stop_token stop) {
       std::this_thread::sleep_until(std::min(next, Clock::now() + std::chrono::milliseconds(20)));
     }
   }
+  std::lock_guard lock(mutex_);
+  clock_running_ = false;
+  if (held_change_) changed_locked();  // what came in since the last update
 }
 
 void PanelSession::advance(int count) {
@@ -276,7 +283,7 @@ void PanelSession::update_locked() {
                            log_.front().update + span < host_.update_count())) {
     log_.pop_front();
   }
-  changed_locked();
+  changed_locked(true);
 }
 
 void PanelSession::scene_locked() {
@@ -400,7 +407,15 @@ void PanelSession::log_folded_variables_locked(bool now) {
   }
 }
 
-void PanelSession::changed_locked() {
+void PanelSession::changed_locked(bool update) {
+  // While the clock runs, what a request changed reaches the pages with the next update (a
+  // click's picture comes with it anyway), so a page wakes once an update however many
+  // requests arrive; paused, or with no clock (a test, a benchmark), at once.
+  if (!update && clock_running_ && !paused_) {
+    held_change_ = true;
+    return;
+  }
+  held_change_ = false;
   ++change_;
   changed_.notify_all();
 }

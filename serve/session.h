@@ -148,7 +148,9 @@ class PanelSession {
 
   // What changed for one page since its cursor, as JSON texts of the stream's messages (see
   // serve/scene.h for the drawn states); none when nothing did. Waits up to `timeout` for a
-  // change first. Ends early, returning none, once stop_waiting() was called.
+  // change first: while run() gives the updates, the next update (what requests changed since
+  // the last one comes with it); otherwise any change. Ends early, returning none, once
+  // stop_waiting() was called.
   //   {"u": update, "n"?: night 0/1, "full"?: 1, "g"?: [[gauge, element, state, ...], ...]}
   //       one per update (the scene: every update's changes, made once for every page; a page
   //       that is new or too far behind is sent the whole scene, "full")
@@ -189,7 +191,7 @@ class PanelSession {
   std::string library_version_locked(const std::string& library);
   void collect_locked();  // events, window requests and sounds of the host into the log
   void add_log_locked(nlohmann::json entry);
-  void changed_locked();
+  void changed_locked(bool update = false);  // `update`: from the update itself
   void log_variable_locked(uint32_t token, double value, int sets);
   // The folded sets whose second or run is over, or all of them (`now`).
   void log_folded_variables_locked(bool now = false);
@@ -217,10 +219,12 @@ class PanelSession {
   std::optional<std::pair<uint32_t, int>> capture_;  // gauge and row a drag goes to
 
   bool paused_ = false;
+  bool clock_running_ = false;      // run() is giving the updates
   double speed_ = 1.0;
   bool night_switch_ = false;        // the tester's own night-lighting switch
   bool night_ = false;               // the lighting the pictures were drawn under
   uint64_t change_ = 0;              // rises with every change a page may need to see
+  bool held_change_ = false;         // a request's change, held for the next update
   uint64_t scene_ = 0;               // rises with every update's scene
   std::deque<std::pair<uint64_t, std::string>> scene_changes_;  // the last updates' messages
   std::pair<uint64_t, std::string> full_scene_;                 // the whole scene, made once

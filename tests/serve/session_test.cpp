@@ -2,6 +2,7 @@
 // buttons, sounds, what a page is sent, and the tester's controls.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -392,6 +393,56 @@ TEST_F(SessionTest, AWaitingPageIsWokenByAChangeAndReleasedByStop) {
 // ================================================================================================
 // The tester's controls
 // ================================================================================================
+
+// With the clock running, a page listening while requests pour in (a script setting a
+// different variable each time, every set logged) wakes with the updates, not with each
+// request, and is sent every log entry all the same; paused, a request wakes it at once.
+TEST_F(SessionTest, WhileTheClockRunsAPageWakesWithTheUpdatesNotWithEachRequest) {
+  const uint64_t start = session->update_count();
+  std::jthread clock([&](std::stop_token stop) { session->run(stop); });
+  while (session->update_count() == start) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  PageCursor cursor;
+  sent(*session, cursor);
+  std::atomic<bool> done{false};
+  std::thread script([&] {
+    for (uint32_t token = 20000; token < 20300; ++token) {
+      session->set_var({{"token", token}, {"value", 1.0}});
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    done = true;
+  });
+  const uint64_t first_update = session->update_count();
+  int wakes = 0;
+  std::set<uint32_t> logged;
+  auto read = [&](std::chrono::milliseconds wait) {
+    for (const std::string& text : session->next_messages(cursor, wait)) {
+      const json m = json::parse(text);
+      for (const json& e : m.value("log", json::array())) {
+        if (e["kind"] == "variable") logged.insert(e["token"].get<uint32_t>());
+      }
+    }
+  };
+  while (!done) {
+    read(std::chrono::milliseconds(1000));
+    ++wakes;
+  }
+  script.join();
+  read(std::chrono::milliseconds(1000));  // the update after the last set
+  const uint64_t updates = session->update_count() - first_update;
+  // One more for an update between the cursor's catching up and the count's first reading.
+  EXPECT_LE(wakes, static_cast<int>(updates) + 2) << "over " << updates << " updates";
+  EXPECT_EQ(logged.size(), 300u) << "every set is in the log the page is sent";
+
+  session->set_sim({{"paused", true}});
+  read(std::chrono::milliseconds(0));
+  const auto asked = std::chrono::steady_clock::now();
+  std::thread request([&] { session->set_var({{"token", 20400}, {"value", 1.0}}); });
+  read(std::chrono::milliseconds(10000));
+  request.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+  EXPECT_EQ(logged.count(20400), 1u);
+  clock.request_stop();
+}
 
 TEST_F(SessionTest, SimulationPausesStepsAndTakesSpeedsFromAQuarterToFour) {
   const uint64_t start = session->update_count();
