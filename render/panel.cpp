@@ -1,6 +1,8 @@
 // panel.cpp — loading, installing and drawing a configured panel (see panel.h).
 #include "render/panel.h"
 
+#include <pixman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -152,12 +154,32 @@ std::vector<cairo_rectangle_int_t> in_rows(cairo_region_t* region, int y0, int y
   return out;
 }
 
-// Rows [y0, y1) of an image, as a picture of their own that draws into the same pixels.
-Surface rows_of(cairo_surface_t* image, int y0, int y1) {
+// The pixel Cairo paints for a panel colour under a dimming factor.
+uint32_t colour_pixel(uint32_t bbggrr, double dim) {
+  Surface one = new_surface(1, 1);
+  cairo_t* cr = cairo_create(one.get());
+  fill_bbggrr(cr, bbggrr, dim);
+  cairo_destroy(cr);
+  cairo_surface_flush(one.get());
+  return *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(one.get()));
+}
+
+// Rectangle `r` of `image` filled with `pixel`.
+void fill_rect(cairo_surface_t* image, cairo_rectangle_int_t r, uint32_t pixel) {
   const int stride = cairo_image_surface_get_stride(image);
-  return Surface(cairo_image_surface_create_for_data(
-      cairo_image_surface_get_data(image) + static_cast<std::ptrdiff_t>(y0) * stride,
-      CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(image), y1 - y0, stride));
+  unsigned char* data = cairo_image_surface_get_data(image);
+  for (int y = r.y; y < r.y + r.height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    std::fill_n(row + r.x, r.width, pixel);
+  }
+}
+
+// A pixman image of the pixels of an ARGB32 picture.
+pixman_image_t* pixman_of(cairo_surface_t* image) {
+  return pixman_image_create_bits(PIXMAN_a8r8g8b8, cairo_image_surface_get_width(image),
+                                  cairo_image_surface_get_height(image),
+                                  reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image)),
+                                  cairo_image_surface_get_stride(image));
 }
 
 // Copies rectangle `r` of `from` to `to` at (dx + r.x, dy + r.y), cut to `to`'s bounds.
@@ -213,20 +235,15 @@ void Panel::compose(std::vector<Composition>& windows, Renderer& renderer, cairo
   if (bare != nullptr) bands_of(bare, screen_w_, threads, [&](int y0, int y1) { bands.push_back({nullptr, y0, y1}); });
   if (screen_ != nullptr) cairo_surface_flush(screen_.get());
 
+  const uint32_t screen_colour = colour_pixel(SCREEN_COLOUR, 1.0);
+  std::vector<uint32_t> panel_colours;
+  for (const Composition& c : windows) {
+    panel_colours.push_back(colour_pixel(config_.windows[c.index].background, renderer.night() ? NIGHT_PANEL : 1.0));
+  }
   auto compose_band = [&](std::size_t i) {
     const Band& band = bands[i];
     if (band.window == nullptr) {
-      Surface rows = rows_of(screen_.get(), band.y0, band.y1);
-      cairo_t* cr = cairo_create(rows.get());
-      cairo_translate(cr, 0, -band.y0);
-      for (const cairo_rectangle_int_t& r : in_rows(bare, band.y0, band.y1)) {
-        cairo_save(cr);
-        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-        cairo_clip(cr);
-        fill_bbggrr(cr, SCREEN_COLOUR, 1.0);
-        cairo_restore(cr);
-      }
-      cairo_destroy(cr);
+      for (const cairo_rectangle_int_t& r : in_rows(bare, band.y0, band.y1)) fill_rect(screen_.get(), r, screen_colour);
       return;
     }
     const Composition& c = *band.window;
@@ -234,27 +251,30 @@ void Panel::compose(std::vector<Composition>& windows, Renderer& renderer, cairo
     cairo_surface_t* image = windows_[c.index].image.get();
     const std::vector<cairo_rectangle_int_t> changed = in_rows(c.changed, band.y0, band.y1);
     if (!changed.empty()) {
-      Surface rows = rows_of(image, band.y0, band.y1);
-      cairo_t* cr = cairo_create(rows.get());
-      cairo_translate(cr, 0, -band.y0);
+      // Pixman, as Cairo does for a picture laid on at whole pixels, with one image of its own
+      // per thread for each picture (pixman keeps state in its images).
+      pixman_image_t* to = pixman_of(image);
       const std::vector<Placed>& placed = placed_[c.index];
+      std::vector<pixman_image_t*> from(placed.size(), nullptr);
+      const uint32_t colour = panel_colours[static_cast<std::size_t>(&c - windows.data())];
       for (const cairo_rectangle_int_t& r : changed) {
-        cairo_save(cr);
-        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-        cairo_clip(cr);
-        fill_bbggrr(cr, window.background, renderer.night() ? NIGHT_PANEL : 1.0);
+        fill_rect(image, r, colour);
         for (std::size_t g = 0; g < placed.size(); ++g) {
           const Placed& p = placed[g];
-          if (!overlaps(r, rect(p.line->x, p.line->y, p.width, p.height))) continue;
-          cairo_set_source_surface(cr, c.pictures[g].image, p.line->x, p.line->y);
-          cairo_paint(cr);
+          const int x0 = std::max(r.x, p.line->x), x1 = std::min(r.x + r.width, p.line->x + p.width);
+          const int y0 = std::max(r.y, p.line->y), y1 = std::min(r.y + r.height, p.line->y + p.height);
+          if (x0 >= x1 || y0 >= y1) continue;
+          if (from[g] == nullptr) from[g] = pixman_of(c.pictures[g].image);
+          pixman_image_composite32(PIXMAN_OP_OVER, from[g], nullptr, to, x0 - p.line->x, y0 - p.line->y, 0, 0,
+                                   x0, y0, x1 - x0, y1 - y0);
         }
-        cairo_restore(cr);
       }
-      cairo_destroy(cr);
+      for (pixman_image_t* f : from) {
+        if (f != nullptr) pixman_image_unref(f);
+      }
+      pixman_image_unref(to);
     }
     if (c.to_screen != nullptr && c.alone) {
-      cairo_surface_flush(image);
       for (const cairo_rectangle_int_t& r : in_rows(c.to_screen, band.y0, band.y1)) {
         copy_rect(image, r, screen_.get(), window.x, window.y);
       }
