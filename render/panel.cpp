@@ -227,7 +227,7 @@ void Panel::compose(std::vector<Composition>& windows, Renderer& renderer, cairo
   std::vector<Band> bands;
   for (Composition& c : windows) {
     cairo_region_t* rows = cairo_region_copy(c.changed);
-    if (c.to_screen != nullptr && c.alone) cairo_region_union(rows, c.to_screen);
+    if (c.to_screen != nullptr && c.alone && !windows_[c.index].view) cairo_region_union(rows, c.to_screen);
     bands_of(rows, config_.windows[c.index].width, threads, [&](int y0, int y1) { bands.push_back({&c, y0, y1}); });
     cairo_region_destroy(rows);
     if (!cairo_region_is_empty(c.changed)) cairo_surface_flush(windows_[c.index].image.get());
@@ -274,7 +274,7 @@ void Panel::compose(std::vector<Composition>& windows, Renderer& renderer, cairo
       }
       pixman_image_unref(to);
     }
-    if (c.to_screen != nullptr && c.alone) {
+    if (c.to_screen != nullptr && c.alone && !windows_[c.index].view) {
       for (const cairo_rectangle_int_t& r : in_rows(c.to_screen, band.y0, band.y1)) {
         copy_rect(image, r, screen_.get(), window.x, window.y);
       }
@@ -366,6 +366,37 @@ cairo_surface_t* Panel::panel_image(Renderer& renderer, bool* redrawn) {
     all.insert(all.end(), pictures[w].begin(), pictures[w].end());
   }
   renderer.gauge_images(all);  // every changed gauge of every shown window at once
+
+  // A shown window that no other shown window overlaps and that lies on the screen is composed
+  // in the screen's own pixels: its picture is that part of the screen. Any other window keeps
+  // a picture of its own, copied to the screen. A window that becomes one or the other is
+  // composed again whole.
+  if (screen_ == nullptr) screen_ = new_surface(screen_w_, screen_h_);
+  std::vector<bool> alone(count, false);
+  for (std::size_t w = 0; w < count; ++w) {
+    const PanelWindow& window = config_.windows[w];
+    const cairo_rectangle_int_t r = rect(window.x, window.y, window.width, window.height);
+    alone[w] = shown_now[w] && !renderer.reference();
+    for (std::size_t o = 0; alone[w] && o < count; ++o) {
+      const PanelWindow& other = config_.windows[o];
+      if (o != w && shown_now[o] && overlaps(r, rect(other.x, other.y, other.width, other.height))) alone[w] = false;
+    }
+    const bool view = alone[w] && window.x >= 0 && window.y >= 0 && window.x + window.width <= screen_w_ &&
+                      window.y + window.height <= screen_h_;
+    WindowPicture& picture = windows_[w];
+    if (view == picture.view) continue;
+    picture.view = view;
+    picture.stale = true;
+    picture.pending.clear();
+    picture.image.reset();
+    if (view) {
+      const int stride = cairo_image_surface_get_stride(screen_.get());
+      picture.image = Surface(cairo_image_surface_create_for_data(
+          cairo_image_surface_get_data(screen_.get()) + static_cast<std::ptrdiff_t>(window.y) * stride +
+              static_cast<std::ptrdiff_t>(window.x) * 4,
+          CAIRO_FORMAT_ARGB32, window.width, window.height, stride));
+    }
+  }
   std::vector<Composition> windows;
   for (std::size_t w = 0, at = 0; w < count; ++w) {
     if (!shown_now[w]) continue;
@@ -395,14 +426,7 @@ cairo_surface_t* Panel::panel_image(Renderer& renderer, bool* redrawn) {
     cairo_region_translate(on_screen, window.x, window.y);
     cairo_region_union(changed, on_screen);
     cairo_region_destroy(on_screen);
-    c.alone = !renderer.reference();
-    for (const Composition& other : windows) {
-      const PanelWindow& o = config_.windows[other.index];
-      if (&other != &c && overlaps(rect(window.x, window.y, window.width, window.height),
-                                   rect(o.x, o.y, o.width, o.height))) {
-        c.alone = false;
-      }
-    }
+    c.alone = alone[c.index];
   }
   if (whole) {
     cairo_region_destroy(changed);
@@ -412,7 +436,6 @@ cairo_surface_t* Panel::panel_image(Renderer& renderer, bool* redrawn) {
   }
   const bool drawn = !cairo_region_is_empty(changed);
   if (redrawn) *redrawn = drawn;
-  if (drawn && screen_ == nullptr) screen_ = new_surface(screen_w_, screen_h_);
   // The screen's own colour shows only where no window is. Composed the plain way, it fills the
   // whole screen first and every window is copied over it.
   cairo_region_t* bare = cairo_region_copy(changed);

@@ -27,8 +27,9 @@
 //
 // panel_image() hands every changed gauge of the shown windows to the renderer at once (drawn
 // side by side on its threads), then composes bands of rows of the windows and the screen on
-// the same threads. A window that no other shown window overlaps goes to the screen from the
-// band that composed it; the others are copied after, in the order of the file.
+// the same threads. A shown window that no other shown window overlaps and that lies on the
+// screen is composed in the screen's own pixels (its window_image() is that part of the
+// screen); the others are copied to the screen after, in the order of the file.
 #pragma once
 
 #include <cairo.h>
@@ -92,6 +93,7 @@ class Panel {
     bool night = false;
     bool stale = false;
     std::vector<cairo_rectangle_int_t> pending;  // composed again since the screen took it
+    bool view = false;                           // `image` is the window's part of the screen
   };
   // A shown window being composed.
   struct Composition {
