@@ -166,12 +166,8 @@ uint32_t colour_pixel(uint32_t bbggrr, double dim) {
 
 // Rectangle `r` of `image` filled with `pixel`.
 void fill_rect(cairo_surface_t* image, cairo_rectangle_int_t r, uint32_t pixel) {
-  const int stride = cairo_image_surface_get_stride(image);
-  unsigned char* data = cairo_image_surface_get_data(image);
-  for (int y = r.y; y < r.y + r.height; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    std::fill_n(row + r.x, r.width, pixel);
-  }
+  pixman_fill(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image)),
+              cairo_image_surface_get_stride(image) / 4, 32, r.x, r.y, r.width, r.height, pixel);
 }
 
 // A pixman image of the pixels of an ARGB32 picture.
