@@ -212,7 +212,8 @@ void nav_source(SimVars& vars, SimMotion&, uint32_t) { toggle(vars, VAR_NAV_SOUR
 //   0x10115 IAS (115)              0x10119 HDG (106)
 //   0x10116 APP ARM (112), GS (111) 0x1011a REV (113)
 //   0x10117 ROLL COUPLE (104)      0x1011b V/L (105)
-// The monitor's 0x1010c has no effect here.
+// The monitor's 0x1010c has no effect here. The monitor watches the wheels (60) and the pilot's
+// hand on the control wheel (322), both written in publish().
 //
 // Control events, parameter a signed 32-bit value with 16384 for full travel:
 //   0x100e3 roll control: a bank rate of parameter / 16384 x 30 degrees per second, positive
@@ -664,6 +665,16 @@ void SimModel::publish() {
   put(70, ac.turn_rate_dps * 256.0);
   put(69, ac.slip * 127.0);
   put(341, sim::outside_air_temp_c(ac));
+  // On the wheels (60): 1 on the ground, 0 in the air. The autopilot's monitor stands aside on
+  // the ground.
+  put(60, ac.on_ground ? 1.0 : 0.0);
+  // The pilot's hand on the control wheel (322): the larger of its pitch and roll deflections,
+  // 0 centred .. 16384 at the stop. The autopilot's monitor watches it: a wheel pushed or
+  // pulled to the stop overpowers the autopilot and releases its modes, and a wheel let go back
+  // to the centre leaves the aircraft in the bank the pilot gave it, heading mode off.
+  const double hand = std::max(std::fabs(std::clamp(pilot_.pitch, -1.0, 1.0)),
+                               std::fabs(std::clamp(pilot_.roll, -1.0, 1.0)));
+  put(322, CONTROL_FULL_SCALE * hand);
   put(VAR_EAST_NM, ac.east_m / NM);
   put(VAR_NORTH_NM, ac.north_m / NM);
 

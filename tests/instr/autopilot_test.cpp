@@ -731,7 +731,8 @@ TEST_F(AutopilotFlying, StandbySwitchesTheModesOffOnce) {
   EXPECT_EQ(vars.get(110), 0.0);
 }
 
-// The monitor releases every mode while variable 322 is at or above 16000.
+// The monitor releases every mode while variable 322 is at or above 16000: in the air, the
+// pilot's wheel pushed to the stop.
 TEST_F(AutopilotFlying, MonitorReleasesTheModes) {
   engage_ap();
   for (Spot s : {Spot{20, 45}, Spot{50, 45}, Spot{90, 60}, Spot{16, 115}, Spot{20, 70},
@@ -740,8 +741,9 @@ TEST_F(AutopilotFlying, MonitorReleasesTheModes) {
   }
   vars.set(111, 1);
   vars.set(119, 1);
-  vars.set(322, 16000);
+  sim.set_pilot({.pitch = -1.0});
   panel.update();
+  ASSERT_EQ(vars.get(322), 16384.0);
   for (uint32_t mode : {104u, 105u, 106u, 108u, 110u, 111u, 112u, 113u, 115u, 119u}) {
     EXPECT_EQ(vars.get(mode), 0.0) << "mode " << mode;
   }

@@ -159,6 +159,53 @@ TEST_F(PanelFlight, HeadingModeTurnsToTheMarkerAndHoldsIt) {
   EXPECT_NEAR(var(80), 0.0, 1.0) << "wings level";
 }
 
+// The autopilot's monitor under the model: in the air, the pilot's wheel pulled to the stop
+// releases every mode but A/P ENGAGE itself, update after update while it is held there; let go
+// back to the centre, HDG goes off. On the wheels the monitor stands aside.
+TEST_F(PanelFlight, TheWheelAtItsStopOverpowersTheAutopilotInTheAirOnly) {
+  // GS (111) is left out: the model writes it from the glideslope while APP ARM is on.
+  const uint32_t modes[] = {104, 105, 106, 108, 110, 112, 113, 115, 119};
+  auto all_modes_on = [&] {
+    for (const uint32_t m : modes) host.vars().set(m, 1.0);
+  };
+  host.update();
+  ASSERT_EQ(var(103), 1.0) << "the approach state has the A/P engaged";
+  EXPECT_EQ(var(60), 0.0) << "in the air";
+  EXPECT_EQ(var(322), 0.0) << "hands off";
+  all_modes_on();
+  host.update();
+  for (const uint32_t m : modes) EXPECT_EQ(var(m), 1.0) << "hands off, mode " << m << " stays";
+
+  sim.set_pilot({.pitch = 1.0});
+  for (int i = 0; i < 3; ++i) {
+    all_modes_on();
+    host.update();
+    EXPECT_EQ(var(322), 16384.0);
+    for (const uint32_t m : modes) EXPECT_EQ(var(m), 0.0) << "update " << i << ", mode " << m << " released";
+  }
+  EXPECT_EQ(var(103), 1.0) << "A/P ENGAGE stays";
+
+  sim.set_pilot({});
+  host.vars().set(106, 1.0);
+  host.vars().set(108, 1.0);
+  host.update();
+  EXPECT_EQ(var(106), 0.0) << "let go: HDG off";
+  EXPECT_EQ(var(108), 1.0) << "ALT stays";
+  host.update();
+  host.vars().set(106, 1.0);
+  host.update();
+  EXPECT_EQ(var(106), 1.0) << "held centred: nothing more";
+
+  host.vars().set(74, sim::FIELD_ELEVATION_FT);  // on the runway
+  host.update();
+  ASSERT_EQ(var(60), 1.0) << "on the wheels";
+  all_modes_on();
+  sim.set_pilot({.roll = -1.0});
+  host.update();
+  EXPECT_EQ(var(322), 16384.0);
+  for (const uint32_t m : modes) EXPECT_EQ(var(m), 1.0) << "on the ground, mode " << m << " stays";
+}
+
 // From the panel's start on the ILS the autopilot flies the localizer and the glideslope down to
 // decision height; the radio altimeter calls 1 000, 500, 400, 300 and minimums, in that order.
 TEST_F(PanelFlight, TheApproachReachesDecisionHeightOnTheBeamsWithTheCallouts) {
