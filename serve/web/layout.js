@@ -67,8 +67,11 @@ function box(els) {
 // The panel file places windows edge to edge, without the page's caption above each: a window
 // stacked under another (the main panel under the engine instruments) moves down until its
 // caption clears the bottom of every shown window above it, and a window lying over another
-// (a popup over the main panel) moves with the one it lies on. Windows the pilot has moved
-// keep their places; the others are placed afresh whenever the shown windows change.
+// (a popup over the main panel) moves with the one it lies on, and further down when it starts
+// less than a caption below that one's top (the Compass at the main panel's top edge), so that
+// its caption lies over the window under it and not over that window's caption. Windows the
+// pilot has moved keep their places; the others are placed afresh whenever the shown windows
+// change.
 function placeHomes() {
   if (!described) return;
   const shown = described.windows
@@ -84,7 +87,7 @@ function placeHomes() {
       if (a.y + a.height <= b.y) {
         shift = Math.max(shift, a.y + aShift + a.height + CAPTION_PX - b.y);
       } else if (a.y < b.y + b.height) {
-        shift = Math.max(shift, aShift);
+        shift = Math.max(shift, aShift, a.y + aShift + CAPTION_PX - b.y);
       }
     }
     placed.push({ w: b, shift });

@@ -130,6 +130,38 @@ for (const size of SIZES) {
   });
 }
 
+// A window opened over the main panel at its top edge (the Compass, placed by the panel file
+// over the main panel's right end) keeps its caption off the main panel's caption bar, so the
+// main panel's title and close button stay in sight.
+test('the Compass opens over the main panel without covering its caption', { timeout: 90000 }, async () => {
+  const { browser, page } = await open({ viewport: { width: 1700, height: 1100 }, device: {} });
+  try {
+    await page.click('.gauge[data-name="Button17"] .area.child');
+    await page.waitForFunction(() => {
+      const w = document.querySelector('#screen > .window[aria-label="Compass"]');
+      return w && !w.hidden && getComputedStyle(w).display !== 'none';
+    });
+    await page.screenshot({ path: path.join(SCREENSHOTS, 'screen-compass-open.png') });
+    const boxes = await page.evaluate(() => {
+      const rect = (title, part) => {
+        const w = document.querySelector(`#screen > .window[aria-label="${title}"]`);
+        const r = (part ? w.querySelector(part) : w).getBoundingClientRect();
+        return { left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+      };
+      return { main: rect('Main panel', '.caption'), compass: rect('Compass', '.caption'),
+               mainWindow: rect('Main panel'), compassWindow: rect('Compass') };
+    });
+    const { main, compass } = boxes;
+    const covers = compass.left < main.right - 1 && main.left < compass.right - 1 &&
+      compass.top < main.bottom - 1 && main.top < compass.bottom - 1;
+    assert.ok(!covers, `the Compass's caption ${JSON.stringify(compass)} over the main panel's ${JSON.stringify(main)}`);
+    assert.ok(compass.top >= boxes.mainWindow.top - 1, 'the Compass lies over the main panel, below its caption');
+    assert.ok(boxes.compassWindow.right <= boxes.mainWindow.right + 1, 'at the main panel\'s right end');
+  } finally {
+    await browser.close();
+  }
+});
+
 // A tablet has none of the panel's typefaces installed: the page takes them from the server
 // (web fonts) and has them all in before it draws a readout.
 test('a tablet draws the readouts in the typefaces the server hands it', { timeout: 90000 }, async () => {
