@@ -2,11 +2,13 @@
 #include "render/renderer.h"
 
 #include <fontconfig/fontconfig.h>
+#include <pixman.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "render/bitmap.h"
@@ -584,15 +586,23 @@ void Renderer::draw_again(Cached& c, const host::Gauge& gauge, int width, int he
   }
 
   const std::size_t first = c.layer_drawn.size();
+  // The layer copied, or the picture cleared, and the kept pieces blended, with pixman: the
+  // operations Cairo hands to pixman for a picture laid on at whole pixels, without a Cairo
+  // state, pattern and composite set up for each.
+  cairo_surface_t* image = c.image.get();
+  cairo_surface_flush(image);
+  unsigned char* pixels = cairo_image_surface_get_data(image);
+  const std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(image)) * height;
   if (c.layer == nullptr) {
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
+    std::memset(pixels, 0, bytes);
   } else {
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, c.layer.get(), 0, 0);
-    cairo_paint(cr);
+    cairo_surface_flush(c.layer.get());
+    std::memcpy(pixels, cairo_image_surface_get_data(c.layer.get()), bytes);
   }
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_surface_mark_dirty(image);
+  pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height,
+                                                    reinterpret_cast<uint32_t*>(pixels),
+                                                    cairo_image_surface_get_stride(image));
   scale_to(cr, c.own, width, height);
   for (std::size_t i = first; i < now.size(); ++i) {
     const host::Drawn& d = now[i];
@@ -615,13 +625,18 @@ void Renderer::draw_again(Cached& c, const host::Gauge& gauge, int width, int he
     } else if (p == nullptr) {
       draw_element(cr, gauge, d);
     } else if (p->image != nullptr) {
-      cairo_save(cr);
-      cairo_identity_matrix(cr);
-      cairo_set_source_surface(cr, p->image.get(), p->x, p->y);
-      cairo_paint(cr);
-      cairo_restore(cr);
+      cairo_surface_t* part = p->image.get();
+      cairo_surface_flush(image);
+      pixman_image_t* from = pixman_image_create_bits(
+          PIXMAN_a8r8g8b8, surface_w(part), surface_h(part),
+          reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(part)), cairo_image_surface_get_stride(part));
+      pixman_image_composite32(PIXMAN_OP_OVER, from, nullptr, target, 0, 0, 0, 0, p->x, p->y, surface_w(part),
+                               surface_h(part));
+      pixman_image_unref(from);
+      cairo_surface_mark_dirty(image);
     }
   }
+  pixman_image_unref(target);
   cairo_destroy(cr);
 }
 

@@ -48,7 +48,7 @@
 //   - the picture of every later element that is drawn again as it was the time before (a
 //     bezel or hub cap over the needles; a needle that has not moved): drawn alone on a clear
 //     image of the gauge's size, cut to the pixels it covers, and laid on at a whole-pixel offset,
-//     one unscaled blend in place of a scaled, turned and filtered one. An element that moved is
+//     one unscaled blend in place of a scaled, turned and filtered one (pixman's, as Cairo's). An element that moved is
 //     drawn in place.
 //   - each Sprite's mask drawn at the picture's size: a turning sprite (an attitude sphere) is
 //     seen through it unscaled, in place of sampling the mask again at every turn.
