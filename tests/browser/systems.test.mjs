@@ -214,6 +214,10 @@ test('holding the altimeter knob repeats at a steady rate and stops when let go'
   const knob = page.locator(`${gauge('Altimeter')} .area.child[data-repeat="1"]`).last();
   const box = await knob.boundingBox();
   const knobEvents = `#log li[data-id="${EVENT_BARO_UP}"]`;
+  // The lever keys of the test before set a variable several times in a row; the server logs
+  // the end of such a run a few updates after its last set. Let that entry land first, or it
+  // would fall between the click and its repeats.
+  await updatesPass(6);
   const from = await currentUpdate();
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   await page.mouse.down();
