@@ -4,14 +4,14 @@
 //   build/x86_64/bin/serve_bench [--plugins DIR] [--panel FILE] [Google Benchmark options]
 //
 // Runs the default panel in a PanelSession (no HTTP: each page's bytes are made as the server
-// makes them, messages framed as events and gzip-compressed on the page's own stream, with the
-// HTTP chunk around each write counted) while a sweep moves every real variable of the panel's
+// makes them, messages framed as events and gzip-compressed, once for all the pages in step, with
+// the HTTP chunk around each write counted) while a sweep moves every real variable of the panel's
 // [state] section at every update, and times
 //   HostUpdate     one PanelHost update of the same gauges under the same sweep, the baseline;
 //   Update1Page    one served update: the sweep, the update, the scene's changes encoded once,
 //                  and one page's bytes made and compressed;
-//   Update50Pages  the same with 50 pages listening (the changes are encoded once for all, each
-//                  page's stream compressed on its own);
+//   Update50Pages  the same with 50 pages listening (the changes are encoded and compressed once
+//                  for all);
 // then prints the cost of each against the bare update, the bytes per second of one page's
 // stream at rest and while every needle moves, and the click-to-changed-picture latency in
 // updates (a click on the altimeter's knob between two updates).
@@ -78,16 +78,13 @@ std::size_t chunked(std::size_t n) {
   return n + digits + 4;
 }
 
-// One listening page as the server keeps it: what it was sent, and its compressed stream.
+// One listening page as the server keeps it: what it was sent, and whose compression it takes.
 struct Page {
-  serve::PageCursor cursor;
-  serve::GzipStream gzip;
+  serve::CompressedPage page;
 
   // The bytes this page is sent after an update, as they go on the wire.
   std::size_t send(serve::PanelSession& s) {
-    const std::string bytes =
-        gzip.write(serve::event_frames(s.next_messages(cursor, std::chrono::milliseconds(0))));
-    return chunked(bytes.size());
+    return chunked(s.next_compressed(page, std::chrono::milliseconds(0)).size());
   }
 };
 
@@ -186,17 +183,19 @@ struct StreamBytes {
 StreamBytes bytes_per_second(serve::PanelSession& s, const Binary& binary, Sweep* moving,
                              int updates) {
   Page page;
+  serve::PageCursor plain;  // the same page's messages, for the other forms
   serve::GzipStream binary_gzip;
   page.send(s);
+  s.next_messages(plain, std::chrono::milliseconds(0));
   StreamBytes total;
   for (int i = 0; i < updates; ++i) {
     if (moving != nullptr) s.set_variables(moving->next());
     s.advance();
     // What the page is sent, taken once and measured in every form.
     const std::vector<std::string> messages =
-        s.next_messages(page.cursor, std::chrono::milliseconds(0));
+        s.next_messages(plain, std::chrono::milliseconds(0));
     const std::string frames = serve::event_frames(messages);
-    total.wire += static_cast<double>(chunked(page.gzip.write(frames).size()));
+    total.wire += static_cast<double>(page.send(s));
     total.json += static_cast<double>(chunked(frames.size()));
     std::string raw;
     std::size_t sse = 0;

@@ -59,6 +59,52 @@ bool accepts_gzip(std::string_view header) {
   return false;
 }
 
+namespace {
+
+// Compresses all of `text` into a string and flushes it as asked.
+std::string deflate_all(z_stream_s* z, std::string_view text, int flush, bool& failed) {
+  if (failed) return {};
+  std::string out;
+  // A flush adds at most a few bytes beyond deflate's bound for the text.
+  out.resize(deflateBound(z, text.size()) + 16);
+  z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z->avail_in = static_cast<uInt>(text.size());
+  std::size_t written = 0;
+  for (;;) {
+    z->next_out = reinterpret_cast<Bytef*>(out.data() + written);
+    z->avail_out = static_cast<uInt>(out.size() - written);
+    const int result = deflate(z, flush);
+    written = out.size() - z->avail_out;
+    if (result != Z_OK && result != Z_BUF_ERROR) {
+      deflateEnd(z);
+      failed = true;
+      return {};
+    }
+    // Done once all the input is taken and the flush did not fill the room given.
+    if (z->avail_in == 0 && z->avail_out != 0) break;
+    out.resize(out.size() * 2);
+  }
+  out.resize(written);
+  return out;
+}
+
+}  // namespace
+
+DeflateStream::DeflateStream(int level) : z_(std::make_unique<z_stream_s>()) {
+  // Window bits -15: raw deflate, the full 32 KiB of history; memory level 8, zlib's default.
+  if (deflateInit2(z_.get(), level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    failed_ = true;
+  }
+}
+
+DeflateStream::~DeflateStream() {
+  if (!failed_) deflateEnd(z_.get());
+}
+
+std::string DeflateStream::write(std::string_view text, bool forget) {
+  return deflate_all(z_.get(), text, forget ? Z_FULL_FLUSH : Z_SYNC_FLUSH, failed_);
+}
+
 GzipStream::GzipStream(int level) : z_(std::make_unique<z_stream_s>()) {
   // Window bits 15 + 16: a gzip header and the full 32 KiB of history (a few seconds of
   // updates); memory level 8, zlib's default.
@@ -72,29 +118,7 @@ GzipStream::~GzipStream() {
 }
 
 std::string GzipStream::write(std::string_view text) {
-  if (failed_) return {};
-  std::string out;
-  // A sync flush adds at most a few bytes beyond deflate's bound for the text.
-  out.resize(deflateBound(z_.get(), text.size()) + 16);
-  z_->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z_->avail_in = static_cast<uInt>(text.size());
-  std::size_t written = 0;
-  for (;;) {
-    z_->next_out = reinterpret_cast<Bytef*>(out.data() + written);
-    z_->avail_out = static_cast<uInt>(out.size() - written);
-    const int result = deflate(z_.get(), Z_SYNC_FLUSH);
-    written = out.size() - z_->avail_out;
-    if (result != Z_OK && result != Z_BUF_ERROR) {
-      deflateEnd(z_.get());
-      failed_ = true;
-      return {};
-    }
-    // Done once all the input is taken and the flush did not fill the room given.
-    if (z_->avail_in == 0 && z_->avail_out != 0) break;
-    out.resize(out.size() * 2);
-  }
-  out.resize(written);
-  return out;
+  return deflate_all(z_.get(), text, Z_SYNC_FLUSH, failed_);
 }
 
 }  // namespace serve

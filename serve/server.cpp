@@ -519,28 +519,25 @@ void PanelServer::stream(const httplib::Request& req, httplib::Response& res) {
     throw RequestError(503, "too many pages are listening to this panel (at most " +
                                 std::to_string(MAX_STREAMS) + ")");
   }
-  auto cursor = std::make_shared<PageCursor>();
-  // The HTTP library leaves an event stream as it is given; compressed, it is compressed here,
-  // flushed after every update (serve/event_stream.h).
-  std::shared_ptr<GzipStream> gzip;
+  std::shared_ptr<PageCursor> plain;  // an identity stream's cursor
+  // The HTTP library leaves an event stream as it is given; compressed, the session compresses
+  // it, flushed after every update, once for all the pages in step (serve/event_stream.h).
   if (accepts_gzip(req.get_header_value("Accept-Encoding"))) {
-    gzip = std::make_shared<GzipStream>();
     res.set_header("Content-Encoding", "gzip");
+  } else {
+    plain = std::make_shared<PageCursor>();
   }
   res.set_header("Vary", "Accept-Encoding");
   res.set_header("X-Accel-Buffering", "no");
   res.set_chunked_content_provider(
       "text/event-stream",
-      [this, cursor, gzip](std::size_t, httplib::DataSink& sink) {
+      [this, plain, page = std::make_shared<CompressedPage>()](std::size_t,
+                                                              httplib::DataSink& sink) {
         if (stopping_) return false;
-        const std::vector<std::string> messages =
-            session_.next_messages(*cursor, std::chrono::milliseconds(1000));
-        if (stopping_) return false;
-        std::string bytes = event_frames(messages);
-        if (gzip) {
-          bytes = gzip->write(bytes);
-          if (gzip->failed()) return false;
-        }
+        constexpr std::chrono::milliseconds wait(1000);
+        const std::string bytes = plain ? event_frames(session_.next_messages(*plain, wait))
+                                        : session_.next_compressed(*page, wait);
+        if (stopping_ || page->failed) return false;
         return sink.write(bytes.data(), bytes.size());
       },
       [this](bool) { streams_.fetch_sub(1); });

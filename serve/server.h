@@ -23,7 +23,8 @@
 //   GET  /api/panel                the panel: windows, gauges, mouse areas, presets, failures
 //   GET  /api/stream               server-sent events: changed gauge pictures, windows, sim
 //                                  state, new log entries; gzip-compressed when the request's
-//                                  Accept-Encoding takes it (serve/event_stream.h)
+//                                  Accept-Encoding takes it, once for all the pages in step
+//                                  (serve/event_stream.h, PanelSession::next_compressed)
 //   GET  /api/log                  the event log of the last seconds
 //   GET  /api/var/<token>          a variable
 //   GET  /api/sound/<library>/<id>.wav   a WAVE resource of a loaded library

@@ -58,6 +58,12 @@ struct PanelSession::LogEntry {
 
 namespace {
 
+// Two pages at the same place are sent the same messages.
+bool same(const PageCursor& a, const PageCursor& b) {
+  return a.scene == b.scene && a.log_seq == b.log_seq && a.state_serial == b.state_serial &&
+         a.change == b.change;
+}
+
 const json& field(const json& request, const char* name) {
   if (!request.is_object()) throw RequestError(400, "the request body must be a JSON object");
   auto it = request.find(name);
@@ -515,8 +521,11 @@ std::vector<std::string> PanelSession::next_messages(PageCursor& cursor,
   std::unique_lock lock(mutex_);
   changed_.wait_for(lock, timeout, [&] { return stopping_ || change_ != cursor.change; });
   if (stopping_ || change_ == cursor.change) return {};
-  cursor.change = change_;
+  return messages_locked(cursor);
+}
 
+std::vector<std::string> PanelSession::messages_locked(PageCursor& cursor) {
+  cursor.change = change_;
   std::vector<std::string> messages;
   const uint64_t oldest = scene_changes_.empty() ? scene_ : scene_changes_.front().first;
   if (cursor.scene == 0 || cursor.scene + 1 < oldest) {
@@ -542,6 +551,86 @@ std::vector<std::string> PanelSession::next_messages(PageCursor& cursor,
   if (!entries.empty()) out["log"] = std::move(entries);
   if (!out.empty()) messages.push_back(out.dump(-1, ' ', false, json::error_handler_t::replace));
   return messages;
+}
+
+std::string PanelSession::next_compressed(CompressedPage& page,
+                                          std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, timeout, [&] { return stopping_ || change_ != page.cursor.change; });
+  if (stopping_) return {};
+  std::string out;
+  if (!page.header_sent) out = GZIP_HEADER;
+  if (change_ == page.cursor.change) {
+    // Nothing new: the page's decoder must not be given a byte the shared pieces do not expect.
+    if (page.shared) {
+      out += EMPTY_DEFLATE_BLOCK;
+      page.header_sent = true;
+      return out;
+    }
+  } else {
+    advance_shared_locked();
+    // On the shared pieces: those from where the page is (a page a few updates late takes all
+    // it missed). Not on them, but in step where the shared compressor forgot what came
+    // before: it joins them with the latest piece.
+    auto piece = shared_pieces_.end();
+    if (page.shared) {
+      piece = std::find_if(shared_pieces_.begin(), shared_pieces_.end(),
+                           [&](const SharedPiece& p) { return same(p.from, page.cursor); });
+    } else if (!shared_pieces_.empty() && shared_pieces_.back().join &&
+               same(shared_pieces_.back().from, page.cursor)) {
+      piece = shared_pieces_.end() - 1;
+    }
+    if (piece != shared_pieces_.end()) {
+      for (; piece != shared_pieces_.end(); ++piece) out += piece->bytes;
+      page.cursor = shared_cursor_;
+      page.shared = true;
+      page.own.reset();
+      page.header_sent = true;
+      return out;
+    }
+    // Out of step: a compressor of its own, a fresh one if it was on the shared pieces (which
+    // it leaves on a byte boundary; a new compressor refers to nothing before).
+    page.shared = false;
+  }
+  if (!page.own) page.own = std::make_unique<DeflateStream>();
+  const std::vector<std::string> messages =
+      change_ == page.cursor.change ? std::vector<std::string>() : messages_locked(page.cursor);
+  std::string bytes = page.own->write(event_frames(messages));
+  if (page.own->failed()) {
+    page.failed = true;
+    return {};
+  }
+  page.header_sent = true;
+  return out + bytes;
+}
+
+// Brings the shared stream to the latest change: the messages a page in step is sent now,
+// compressed once, kept for the pages that ask.
+void PanelSession::advance_shared_locked() {
+  if (shared_deflate_ && shared_cursor_.change == change_) return;
+  bool join = false;
+  if (!shared_deflate_ || shared_deflate_->failed()) {
+    shared_deflate_ = std::make_unique<DeflateStream>();
+    shared_pieces_.clear();
+    shared_since_join_ = 0;
+    join = true;
+  } else {
+    join = shared_since_join_ == 0;
+  }
+  SharedPiece piece;
+  piece.from = shared_cursor_;
+  piece.join = join;
+  const bool forget = ++shared_since_join_ >= SHARED_JOIN_CHANGES;
+  if (forget) shared_since_join_ = 0;
+  piece.bytes = shared_deflate_->write(event_frames(messages_locked(shared_cursor_)), forget);
+  piece.to = shared_cursor_;
+  if (shared_deflate_->failed()) {
+    // No piece: the pages in step find none and go on compressing on their own.
+    shared_pieces_.clear();
+    return;
+  }
+  shared_pieces_.push_back(std::move(piece));
+  while (shared_pieces_.size() > SHARED_KEPT) shared_pieces_.pop_front();
 }
 
 void PanelSession::stop_waiting() {

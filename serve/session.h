@@ -54,6 +54,7 @@
 #include "render/panel.h"
 #include "render/panel_config.h"
 #include "render/renderer.h"
+#include "serve/event_stream.h"
 #include "serve/mouse_areas.h"
 #include "serve/presets.h"
 
@@ -73,6 +74,15 @@ struct PageCursor {
   uint64_t log_seq = 0;            // log entries up to this one sent
   uint64_t state_serial = 0;       // windows, sim state, night lighting as last sent
   uint64_t change = 0;             // the session's change counter when last sent
+};
+
+// A page whose stream is gzip-compressed: its cursor, and whose deflate pieces it is sent.
+struct CompressedPage {
+  PageCursor cursor;
+  bool header_sent = false;
+  bool shared = false;                  // sent the shared pieces made once for every page in step
+  std::unique_ptr<DeflateStream> own;   // otherwise its own compressor
+  bool failed = false;                  // out of memory: the connection is to be closed
 };
 
 class PanelSession {
@@ -156,6 +166,17 @@ class PanelSession {
   //       that is new or too far behind is sent the whole scene, "full")
   //   {"windows"?, "sim"?, "log"?}  windows and sim state when they changed, new log entries
   std::vector<std::string> next_messages(PageCursor& cursor, std::chrono::milliseconds timeout);
+  // The same messages, framed as events, as the next bytes of a page's gzip stream (the header
+  // first). Pages in step get the same messages, so one compressor makes their bytes once for
+  // all, as shared pieces: fully flushed every SHARED_JOIN_CHANGES pieces, after which the next
+  // piece refers to nothing before it and a page can join there. A new page, or one that fell
+  // out of step (more than SHARED_KEPT pieces behind, or sent its whole scene again), is
+  // compressed on its own, from a fresh compressor, until it reaches such a point. Nothing
+  // happened: an empty block (a comment from a page's own compressor). Empty once
+  // stop_waiting() was called, or with `page.failed` set when zlib failed.
+  std::string next_compressed(CompressedPage& page, std::chrono::milliseconds timeout);
+  static constexpr unsigned SHARED_JOIN_CHANGES = 18;  // a second while the clock runs
+  static constexpr std::size_t SHARED_KEPT = 18;
   void stop_waiting();
 
   // From now on every input applied, everything the panel does and every update is written to
@@ -201,6 +222,9 @@ class PanelSession {
   nlohmann::json sim_state_locked();
   nlohmann::json windows_locked();
 
+  std::vector<std::string> messages_locked(PageCursor& cursor);
+  void advance_shared_locked();
+
   std::mutex mutex_;
   std::condition_variable changed_;
   bool stopping_ = false;
@@ -233,6 +257,16 @@ class PanelSession {
   uint64_t state_serial_ = 1;        // rises with windows, sim state and lighting changes
   uint64_t log_seq_ = 0;
   std::deque<LogEntry> log_;
+  // The stream of the pages in step, compressed once: a cursor of its own, and its last pieces.
+  struct SharedPiece {
+    PageCursor from, to;
+    bool join = false;  // its compressor was fully flushed before it (or is new)
+    std::string bytes;
+  };
+  PageCursor shared_cursor_;
+  std::unique_ptr<DeflateStream> shared_deflate_;
+  std::deque<SharedPiece> shared_pieces_;
+  unsigned shared_since_join_ = 0;
   struct VariableLog {
     uint64_t logged_update = 0;  // when the variable's last entry was logged
     uint64_t set_update = 0;     // when it was last set

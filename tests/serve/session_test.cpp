@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <zlib.h>
+
 #include "serve/scene.h"
 #include "serve_test.h"
 
@@ -314,6 +316,98 @@ TEST_F(SessionTest, APageIsSentTheWholeSceneOnceThenOnlyWhatChanged) {
   const Sent caught_up = sent(*session, behind);
   ASSERT_EQ(caught_up.scenes.size(), 1u);
   EXPECT_EQ(caught_up.scenes[0]["full"], 1);
+}
+
+// What a page has taken in: every scene message in order, every log entry in order, and the
+// windows and sim state as last sent. Two pages that took in the same are showing the same.
+struct Taken {
+  std::vector<json> scenes, log;
+  json windows, sim;
+  void take(const json& m) {
+    if (m.contains("u")) {
+      scenes.push_back(m);
+      return;
+    }
+    if (m.contains("windows")) windows = m["windows"];
+    if (m.contains("sim")) sim = m["sim"];
+    for (const json& e : m.value("log", json::array())) log.push_back(e);
+  }
+  bool operator==(const Taken&) const = default;
+};
+
+// A compressed page as the browser decodes it, next to an identity page asked at the same times.
+struct TwoPages {
+  serve::CompressedPage page;
+  PageCursor plain;
+  z_stream z{};
+  std::string text;
+  Taken decoded, expected;
+  TwoPages() { inflateInit2(&z, 15 + 16); }
+  ~TwoPages() { inflateEnd(&z); }
+
+  void ask(PanelSession& session) {
+    for (const std::string& m : session.next_messages(plain, std::chrono::milliseconds(0))) {
+      expected.take(json::parse(m));
+    }
+    std::string bytes = session.next_compressed(page, std::chrono::milliseconds(0));
+    ASSERT_FALSE(bytes.empty()) << "something is written at every ask, if only to keep alive";
+    z.next_in = reinterpret_cast<Bytef*>(bytes.data());
+    z.avail_in = static_cast<uInt>(bytes.size());
+    char out[65536];
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(out);
+      z.avail_out = sizeof out;
+      const int result = inflate(&z, Z_SYNC_FLUSH);
+      ASSERT_TRUE(result == Z_OK || result == Z_BUF_ERROR) << "corrupt stream: " << result;
+      text.append(out, sizeof out - z.avail_out);
+    } while (z.avail_out == 0);
+    ASSERT_EQ(z.avail_in, 0u) << "every byte sent decodes at once";
+    // Each ask's events come whole: the page sees them as they are sent.
+    ASSERT_TRUE(text.empty() || text.ends_with("\n\n"));
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find("\n\n", at);
+      if (text.compare(at, 6, "data: ") == 0) {
+        decoded.take(json::parse(text.substr(at + 6, end - at - 6)));
+      }
+      at = end + 2;
+    }
+    text.clear();
+  }
+};
+
+TEST_F(SessionTest, CompressedPagesShareOneCompressionWhileInStepAndEachDecodesWhatItIsSent) {
+  // A page there from the start; one that opens later; one that asks every third update (a few
+  // pieces behind); one that misses more updates than the shared pieces kept, and one that
+  // misses more than the scene's history (sent the whole scene again). Each then asks at every
+  // update, so each joins the shared pieces again.
+  std::vector<TwoPages> pages(5);
+  auto asks = [](std::size_t page, int update) {
+    switch (page) {
+      case 0: return true;
+      case 1: return update >= 7;
+      case 2: return update % 3 == 0 || update > 60;
+      case 3: return update < 10 || update > 30;
+      default: return update < 5 || update > 5 + int(PanelSession::SCENE_KEPT) + 3;
+    }
+  };
+  for (int update = 0; update < 100; ++update) {
+    if (update % 4 == 1) session->mouse(press(SWITCH, 40, 40));  // a log entry, a change drawn
+    if (update % 11 == 2) session->set_sim({{"speed", update % 2 ? 2.0 : 1.0}});  // sim state
+    if (update > 0) session->advance();
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      if (!asks(p, update)) continue;
+      pages[p].ask(*session);
+      if (update % 9 == 0) pages[p].ask(*session);  // nothing new since: kept alive only
+      if (HasFatalFailure()) FAIL() << "page " << p << " at update " << update;
+    }
+  }
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    EXPECT_EQ(pages[p].decoded.scenes.size(), pages[p].expected.scenes.size()) << "page " << p;
+    EXPECT_TRUE(pages[p].decoded == pages[p].expected) << "page " << p;
+    EXPECT_FALSE(pages[p].expected.log.empty());
+    EXPECT_TRUE(pages[p].page.shared) << "page " << p << " in step again, on the shared pieces";
+    EXPECT_FALSE(pages[p].page.own) << "its own compressor let go";
+  }
 }
 
 // A page that applies every message it is sent holds every element's drawn state exactly as
