@@ -226,38 +226,35 @@ export function startFrames(ready) {
   });
 }
 
+// The gauge drawn in one go from `states` on a canvas of w × h device pixels off the page,
+// without the masked elements' kept pictures (every element drawn afresh).
+function drawnApart(g, w, h, states = g.states) {
+  const canvas = document.createElement('canvas');
+  canvas.width = w;
+  canvas.height = h;
+  const ctx = canvas.getContext('2d');
+  ctx.setTransform(w / g.pixel_width, 0, 0, h / g.pixel_height, 0, 0);
+  drawGauge(ctx, { ...g, states, kept: undefined }, store, scene.night, w / g.pixel_width);
+  return canvas;
+}
+
 // For tests and measurements: a gauge drawn at its own size from the latest update's states
 // (no needle between two updates), the page's frame times, whether every bitmap and typeface
 // is in.
 window.orvikPanel = {
   snapshot(id) {
     const g = gauges.get(id);
-    const canvas = document.createElement('canvas');
-    canvas.width = g.pixel_width;
-    canvas.height = g.pixel_height;
-    drawGauge(canvas.getContext('2d'), { ...g, kept: undefined }, store, scene.night, 1);
-    return canvas;
+    return drawnApart(g, g.pixel_width, g.pixel_height);
   },
   // The gauge drawn in one go at the size its canvas on the page has, and that canvas.
   shown(id) {
     const g = gauges.get(id);
-    const canvas = document.createElement('canvas');
-    canvas.width = g.canvas.width;
-    canvas.height = g.canvas.height;
-    const ctx = canvas.getContext('2d');
-    ctx.setTransform(canvas.width / g.pixel_width, 0, 0, canvas.height / g.pixel_height, 0, 0);
-    drawGauge(ctx, { ...g, kept: undefined }, store, scene.night, canvas.width / g.pixel_width);
-    return { drawn: canvas, page: g.canvas };
+    return { drawn: drawnApart(g, g.canvas.width, g.canvas.height), page: g.canvas };
   },
-  // The same, drawing only element `only` (to find which element a difference lies on).
+  // A snapshot drawing only element `only` (to find which element a difference lies on).
   snapshotOnly(id, only) {
     const g = gauges.get(id);
-    const canvas = document.createElement('canvas');
-    canvas.width = g.pixel_width;
-    canvas.height = g.pixel_height;
-    const states = g.states.map((s, i) => (i === only ? s : null));
-    drawGauge(canvas.getContext('2d'), { ...g, states, kept: undefined }, store, scene.night, 1);
-    return canvas;
+    return drawnApart(g, g.pixel_width, g.pixel_height, g.states.map((s, i) => (i === only ? s : null)));
   },
   elements: (id) => gauges.get(id).elements,
   bitmapsPending: () => (store.pending || 0) + waiting,
