@@ -5,7 +5,8 @@
 // It works on what the page built (.gauge[data-gauge] holding .area[data-row]) and on the
 // panel's description ('orvik:panel'); clicks go to the server as the pointer's do.
 
-const token = document.querySelector('meta[name="orvik-token"]').content;
+import { get, token } from './requests.js';
+
 const TOUCH_TARGET_PX = 28;    // the least a finger should be given, in CSS pixels
 const LEVER_STEPS = 20;        // arrow-key steps over a lever's travel
 const CURSOR_UP = 1, CURSOR_DOWN = 2;
@@ -151,13 +152,8 @@ async function stepLever(info, area, up) {
   await post({ gauge: info.id, action: 'release' });
 }
 
-async function leverValue(variable) {
-  try {
-    const r = await fetch(`/api/var/${variable}`, { headers: { 'X-Orvik-Token': token } });
-    return r.ok ? (await r.json()).value : NaN;
-  } catch {
-    return NaN;
-  }
+function leverValue(variable) {
+  return get(`/api/var/${variable}`).then((v) => v.value, () => NaN);
 }
 
 function flash(el) {
