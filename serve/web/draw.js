@@ -209,7 +209,12 @@ const scratch = document.createElement('canvas');
 function scratchContext(w, h) {
   if (scratch.width < w) scratch.width = w;
   if (scratch.height < h) scratch.height = h;
-  const c = scratch.getContext('2d');
+  return cleared(scratch, w, h);
+}
+
+// The canvas's context with its top-left w × h cleared, untransformed and painting over.
+function cleared(canvas, w, h) {
+  const c = canvas.getContext('2d');
   c.setTransform(1, 0, 0, 1, 0, 0);
   c.globalCompositeOperation = 'source-over';
   c.clearRect(0, 0, w, h);
@@ -323,25 +328,21 @@ export function drawGauge(ctx, gauge, bitmaps, night, scale, angle = (i, s) => s
 function masked(ctx, mask, x, y, scale, paint, keep, same) {
   const w = Math.ceil(mask.width * scale);
   const h = Math.ceil(mask.height * scale);
-  if (keep && keep.canvas && keep.w === w && keep.h === h && same.every((v, k) => keep.same[k] === v)) {
-    drawScaledDown(ctx, keep.canvas, x, y, scale, w, h);
+  const kept = keep?.canvas;
+  if (kept && kept.width === w && kept.height === h && same.every((v, k) => keep.same[k] === v)) {
+    drawScaledDown(ctx, kept, x, y, scale, w, h);
     return;
   }
   let target = scratch;
   let c;
   if (keep) {
     if (!keep.canvas) keep.canvas = document.createElement('canvas');
-    if (keep.canvas.width !== w || keep.canvas.height !== h) {
-      keep.canvas.width = w;
-      keep.canvas.height = h;
-    }
     target = keep.canvas;
-    c = target.getContext('2d');
-    c.setTransform(1, 0, 0, 1, 0, 0);
-    c.globalCompositeOperation = 'source-over';
-    c.clearRect(0, 0, w, h);
-    keep.w = w;
-    keep.h = h;
+    if (target.width !== w || target.height !== h) {
+      target.width = w;
+      target.height = h;
+    }
+    c = cleared(target, w, h);
     keep.same = same;
   } else {
     c = scratchContext(w, h);
