@@ -1,7 +1,8 @@
 // windows.js — the panel's windows and gauges as page elements: a window per panel window
 // (caption, a close button unless the window has its own, a button in the header's window
-// menu), a gauge per placed gauge (its canvas and a box per mouse row), shown and hidden as the server says, painted by day or
-// under night lighting. Where the windows sit and at what scale is layout.js's.
+// menu), a gauge per placed gauge (its canvas and a box per mouse row), shown and hidden as
+// the server says, painted by day or under night lighting. Where the windows sit and at what
+// scale is layout.js's.
 import { wireArea } from './input.js';
 import { $, post } from './requests.js';
 
