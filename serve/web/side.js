@@ -29,10 +29,9 @@ export function showSim(state) {
 
 function hex(n) { return `0x${Number(n).toString(16)}`; }
 
+// What a line says of an entry other than an event (an event's line is showRun's).
 function describeEntry(e) {
   switch (e.kind) {
-    // A parameter is a signed 32-bit word (a trim step down is −1), whatever sign it came as.
-    case 'event': return `event ${hex(e.id)} (${e.parameter | 0})${e.effect ? ` ${e.effect}` : ''}`;
     case 'window': return `window ${e.action} ${e.window}`;
     case 'sound': return `sound ${e.library} ${e.resource}`;
     case 'mouse': return `${e.action} ${e.gauge}${e.row >= 0 ? ` row ${e.row}` : ''}${e.hit === false ? ' (nothing there)' : ''}`;
@@ -74,6 +73,7 @@ export function addLog(entries) {
     if (e.kind === 'event') {
       const last = log.lastElementChild;
       const run = last && runs.get(last);
+      // A parameter is a signed 32-bit word (a trim step down is −1), whatever sign it came as.
       if (run && run.entry.id === e.id) {
         run.updates.push(e.update);
         run.parameters.push(e.parameter | 0);
@@ -91,9 +91,10 @@ export function addLog(entries) {
     t.textContent = `${e.time.toFixed(2)} s`;
     const what = document.createElement('span');
     what.className = 'what';
-    what.textContent = describeEntry(e);
     li.append(t, what);
-    if (e.kind === 'event') {
+    if (e.kind !== 'event') {
+      what.textContent = describeEntry(e);
+    } else {
       li.dataset.id = hex(e.id);
       // Right after the seconds, where a long line's end would hide it.
       const count = document.createElement('span');
