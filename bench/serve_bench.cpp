@@ -184,7 +184,9 @@ StreamBytes bytes_per_second(serve::PanelSession& s, const Binary& binary, Sweep
                              int updates) {
   Page page;
   serve::PageCursor plain;  // the same page's messages, for the other forms
-  serve::GzipStream binary_gzip;
+  // The binary messages' gzip stream, as the page's: its header, then deflate pieces.
+  serve::DeflateStream binary_deflate;
+  std::size_t binary_header = serve::GZIP_HEADER.size();
   page.send(s);
   s.next_messages(plain, std::chrono::milliseconds(0));
   StreamBytes total;
@@ -208,7 +210,8 @@ StreamBytes bytes_per_second(serve::PanelSession& s, const Binary& binary, Sweep
     if (messages.empty()) sse = frames.size();
     total.binary_fetch += static_cast<double>(chunked(raw.size()));
     total.binary_sse += static_cast<double>(chunked(sse));
-    total.binary_gzip += static_cast<double>(chunked(binary_gzip.write(raw).size()));
+    total.binary_gzip += static_cast<double>(
+        chunked(std::exchange(binary_header, 0) + binary_deflate.write(raw).size()));
   }
   const double per_update = host::SimModel::UPDATES_PER_SECOND / updates;
   for (double* v : {&total.wire, &total.json, &total.binary_fetch, &total.binary_sse,

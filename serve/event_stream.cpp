@@ -91,7 +91,8 @@ std::string deflate_all(z_stream_s* z, std::string_view text, int flush, bool& f
 }  // namespace
 
 DeflateStream::DeflateStream(int level) : z_(std::make_unique<z_stream_s>()) {
-  // Window bits -15: raw deflate, the full 32 KiB of history; memory level 8, zlib's default.
+  // Window bits -15: raw deflate, the full 32 KiB of history (a few seconds of updates); memory
+  // level 8, zlib's default.
   if (deflateInit2(z_.get(), level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     failed_ = true;
   }
@@ -103,22 +104,6 @@ DeflateStream::~DeflateStream() {
 
 std::string DeflateStream::write(std::string_view text, bool forget) {
   return deflate_all(z_.get(), text, forget ? Z_FULL_FLUSH : Z_SYNC_FLUSH, failed_);
-}
-
-GzipStream::GzipStream(int level) : z_(std::make_unique<z_stream_s>()) {
-  // Window bits 15 + 16: a gzip header and the full 32 KiB of history (a few seconds of
-  // updates); memory level 8, zlib's default.
-  if (deflateInit2(z_.get(), level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    failed_ = true;
-  }
-}
-
-GzipStream::~GzipStream() {
-  if (!failed_) deflateEnd(z_.get());
-}
-
-std::string GzipStream::write(std::string_view text) {
-  return deflate_all(z_.get(), text, Z_SYNC_FLUSH, failed_);
 }
 
 }  // namespace serve

@@ -43,7 +43,12 @@ inline constexpr std::string_view EMPTY_DEFLATE_BLOCK{"\x00\x00\x00\xff\xff", 5}
 // A raw deflate stream (no header) in pieces, each ending on a byte boundary.
 class DeflateStream {
  public:
-  explicit DeflateStream(int level = 1);
+  // zlib's compression level: 1 is the quickest, 9 the smallest. The messages are short and
+  // alike, so the quickest finds most there is to find: with every needle moving level 6 makes
+  // the stream a fifth smaller than level 1, for three to four times the work per page.
+  static constexpr int DEFAULT_LEVEL = 1;
+
+  explicit DeflateStream(int level = DEFAULT_LEVEL);
   ~DeflateStream();
   DeflateStream(const DeflateStream&) = delete;
   DeflateStream& operator=(const DeflateStream&) = delete;
@@ -52,30 +57,6 @@ class DeflateStream {
   // written next refers to nothing written before. Empty when zlib failed (out of memory), after
   // which the stream is no use.
   std::string write(std::string_view text, bool forget = false);
-  bool failed() const { return failed_; }
-
- private:
-  std::unique_ptr<z_stream_s> z_;
-  bool failed_ = false;
-};
-
-// One connection's whole gzip stream, header included, from one compressor.
-class GzipStream {
- public:
-  // zlib's compression level: 1 is the quickest, 9 the smallest. The messages are short and
-  // alike, so the quickest finds most there is to find: with every needle moving level 6 makes
-  // the stream a fifth smaller than level 1, for three to four times the work per page.
-  static constexpr int DEFAULT_LEVEL = 1;
-
-  explicit GzipStream(int level = DEFAULT_LEVEL);
-  ~GzipStream();
-  GzipStream(const GzipStream&) = delete;
-  GzipStream& operator=(const GzipStream&) = delete;
-
-  // The compressed bytes of `text`, the gzip header before the first; from all the bytes
-  // returned so far, every text given so far decodes. Empty only when zlib failed (out of
-  // memory), after which the stream is no use and the connection should be closed.
-  std::string write(std::string_view text);
   bool failed() const { return failed_; }
 
  private:
