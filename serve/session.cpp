@@ -58,12 +58,6 @@ struct PanelSession::LogEntry {
 
 namespace {
 
-// Two pages at the same place are sent the same messages.
-bool same(const PageCursor& a, const PageCursor& b) {
-  return a.scene == b.scene && a.log_seq == b.log_seq && a.state_serial == b.state_serial &&
-         a.change == b.change;
-}
-
 const json& field(const json& request, const char* name) {
   if (!request.is_object()) throw RequestError(400, "the request body must be a JSON object");
   auto it = request.find(name);
@@ -575,9 +569,9 @@ std::string PanelSession::next_compressed(CompressedPage& page,
     auto piece = shared_pieces_.end();
     if (page.shared) {
       piece = std::find_if(shared_pieces_.begin(), shared_pieces_.end(),
-                           [&](const SharedPiece& p) { return same(p.from, page.cursor); });
+                           [&](const SharedPiece& p) { return p.from == page.cursor; });
     } else if (!shared_pieces_.empty() && shared_pieces_.back().join &&
-               same(shared_pieces_.back().from, page.cursor)) {
+               shared_pieces_.back().from == page.cursor) {
       piece = shared_pieces_.end() - 1;
     }
     if (piece != shared_pieces_.end()) {

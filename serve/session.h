@@ -74,6 +74,8 @@ struct PageCursor {
   uint64_t log_seq = 0;            // log entries up to this one sent
   uint64_t state_serial = 0;       // windows, sim state, night lighting as last sent
   uint64_t change = 0;             // the session's change counter when last sent
+  // Two pages at the same place are sent the same messages.
+  bool operator==(const PageCursor&) const = default;
 };
 
 // A page whose stream is gzip-compressed: its cursor, and whose deflate pieces it is sent.
