@@ -276,11 +276,7 @@ void Panel::compose(std::vector<Composition>& windows, Renderer& renderer, cairo
       }
     }
   };
-  if (renderer.reference()) {
-    for (std::size_t i = 0; i < bands.size(); ++i) compose_band(i);
-  } else {
-    renderer.run_parts(bands.size(), compose_band);
-  }
+  renderer.run_parts(bands.size(), compose_band);
   for (Composition& c : windows) {
     if (!cairo_region_is_empty(c.changed)) cairo_surface_mark_dirty(windows_[c.index].image.get());
   }
@@ -312,11 +308,7 @@ void Panel::compose(std::vector<Composition>& windows, Renderer& renderer, cairo
         }
       }
     };
-    if (renderer.reference()) {
-      for (std::size_t i = 0; i < screen_bands.size(); ++i) copy_band(i);
-    } else {
-      renderer.run_parts(screen_bands.size(), copy_band);
-    }
+    renderer.run_parts(screen_bands.size(), copy_band);
   }
   if (screen_ != nullptr) cairo_surface_mark_dirty(screen_.get());
 }

@@ -707,8 +707,8 @@ int Renderer::threads() const {
 }
 
 void Renderer::run_parts(std::size_t count, const std::function<void(std::size_t)>& part) {
-  if (count > 1 && threads() > 1 && workers_ == nullptr) workers_ = std::make_unique<Workers>(threads_);
-  if (workers_ == nullptr) {
+  if (!reference_ && count > 1 && threads() > 1 && workers_ == nullptr) workers_ = std::make_unique<Workers>(threads_);
+  if (reference_ || workers_ == nullptr) {
     for (std::size_t i = 0; i < count; ++i) part(i);
     return;
   }
@@ -739,10 +739,6 @@ void Renderer::gauge_images(std::vector<Request>& requests) {
     r.image = c.image.get();
     read_bitmaps(*r.gauge);
     jobs.push_back({&r, &c});
-  }
-  if (reference_) {
-    for (const Job& j : jobs) draw_picture(*j.cached, *j.request->gauge, j.request->width, j.request->height);
-    return;
   }
   // The longest first, so that the last part to start is a short one.
   std::stable_sort(jobs.begin(), jobs.end(),

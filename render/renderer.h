@@ -56,8 +56,9 @@
 // each of those elements is one Cairo paint or mask, so drawing it over what lies below equals
 // blending its own picture, drawn alone under the same transform, over the same pixels. Strings
 // and placeholders (several operations each) are always drawn in place. set_reference(true)
-// draws every gauge from its whole Drawn list instead (and the panel composes every window and
-// the screen whole), which is what the tests compare the quick path with.
+// draws every gauge from its whole Drawn list instead, all on the caller's thread (and the panel
+// composes every window and the screen whole), which is what the tests compare the quick path
+// with.
 //
 // gauge_images() draws the gauges that changed side by side on the renderer's drawing threads
 // (set_threads(); Workers), the longest first. The caller's thread first compares each Drawn
@@ -177,7 +178,8 @@ class Renderer {
   void gauge_images(std::vector<Request>& requests);
 
   // Calls part(i) for each i in [0, count) on the drawing threads, the caller's too, and returns
-  // when all have returned (Workers::run). A part draws only from pictures it is given.
+  // when all have returned (Workers::run); with set_reference(true), each in turn on the caller's
+  // thread. A part draws only from pictures it is given.
   void run_parts(std::size_t count, const std::function<void(std::size_t)>& part);
   // The next gauge_image() of the gauge draws again, into the picture it keeps.
   void redraw_next(const host::Gauge& gauge);
