@@ -345,13 +345,14 @@ bool Panel::begin_window(Composition& c, const Renderer& renderer) {
 cairo_surface_t* Panel::panel_image(Renderer& renderer, bool* redrawn) {
   const std::size_t count = config_.windows.size();
   std::vector<bool> shown_now(count);
-  std::vector<std::vector<Renderer::Request>> pictures(count);
+  std::vector<std::size_t> first(count);  // where each shown window's gauges begin in `all`
   std::vector<Renderer::Request> all;
   for (std::size_t w = 0; w < count; ++w) {
     shown_now[w] = shown(w);
     if (!shown_now[w]) continue;
-    pictures[w] = requests(w);
-    all.insert(all.end(), pictures[w].begin(), pictures[w].end());
+    first[w] = all.size();
+    const std::vector<Renderer::Request> own = requests(w);
+    all.insert(all.end(), own.begin(), own.end());
   }
   renderer.gauge_images(all);  // every changed gauge of every shown window at once
 
@@ -359,7 +360,8 @@ cairo_surface_t* Panel::panel_image(Renderer& renderer, bool* redrawn) {
   // in the screen's own pixels: its picture is that part of the screen. Any other window keeps
   // a picture of its own, copied to the screen. A window that becomes one or the other is
   // composed again whole.
-  if (screen_ == nullptr) screen_ = new_surface(screen_w_, screen_h_);
+  const bool first_frame = screen_ == nullptr;
+  if (first_frame) screen_ = new_surface(screen_w_, screen_h_);
   std::vector<bool> alone(count, false);
   for (std::size_t w = 0; w < count; ++w) {
     const PanelWindow& window = config_.windows[w];
@@ -386,16 +388,14 @@ cairo_surface_t* Panel::panel_image(Renderer& renderer, bool* redrawn) {
     }
   }
   std::vector<Composition> windows;
-  for (std::size_t w = 0, at = 0; w < count; ++w) {
+  for (std::size_t w = 0; w < count; ++w) {
     if (!shown_now[w]) continue;
-    std::copy_n(all.begin() + static_cast<std::ptrdiff_t>(at), pictures[w].size(), pictures[w].begin());
-    at += pictures[w].size();
-    windows.push_back({.index = w, .pictures = pictures[w].data(),
-                       .changed = window_changes(w, renderer, pictures[w].data())});
+    const Renderer::Request* own = all.data() + first[w];
+    windows.push_back({.index = w, .pictures = own, .changed = window_changes(w, renderer, own)});
     begin_window(windows.back(), renderer);
   }
 
-  const bool whole = screen_ == nullptr || screen_stale_ || screen_night_ != renderer.night() ||
+  const bool whole = first_frame || screen_stale_ || screen_night_ != renderer.night() ||
                      renderer.reference() || shown_now != screen_shown_;
   const cairo_rectangle_int_t all_screen = rect(0, 0, screen_w_, screen_h_);
   cairo_region_t* changed = cairo_region_create();
