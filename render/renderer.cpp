@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "render/affine.h"
 #include "render/bitmap.h"
 #include "render/png.h"
 
@@ -549,6 +550,84 @@ cairo_surface_t* Renderer::sprite_mask(Cached& c, const host::Gauge& gauge, std:
   return slot.second.get();
 }
 
+// A moved element drawn with the pixels Cairo's paint of it gives, through affine.h: a needle, a
+// picture (Static, Slider, Icon) or a sprite seen through its mask drawn at the picture's size.
+// `cr` draws on the picture under the gauge's scale. False when it is left to Cairo (a placement
+// beyond what pixman's transform holds).
+bool Renderer::lay_moved(Cached& c, const host::Gauge& gauge, std::size_t index, cairo_t* cr) {
+  const host::Drawn& d = gauge.drawn()[index];
+  const GaugeElement* e = d.element;
+  cairo_surface_t* s = bitmap(gauge.module(), d.bitmap, shade_of(e->image_flags, night_));
+  cairo_surface_t* image = c.image.get();
+  InverseCtm inverse;
+  inverse.scale(static_cast<double>(c.ahead_width) / c.own.width, static_cast<double>(c.ahead_height) / c.own.height);
+  cairo_matrix_t pattern;
+  double turn = 0;
+  switch (d.kind) {
+    case ELEMENT_STATIC:
+    case ELEMENT_SLIDER:
+    case ELEMENT_ICON:
+      if (!placeable(cr, d.x, d.y)) return true;
+      pattern = inverse.source_at(d.x, d.y);
+      break;
+    case ELEMENT_NEEDLE:
+      if (!radians(d.angle_deg, &turn) || !placeable(cr, d.x, d.y)) return true;
+      inverse.translate(d.x, d.y);
+      inverse.rotate(turn);
+      pattern = inverse.source_at(-e->offset_x, -e->offset_y);
+      break;
+    case ELEMENT_SPRITE: {
+      if (!radians(d.angle_deg, &turn)) return true;
+      cairo_matrix_t m;  // as draw_sprite() checks it
+      cairo_get_matrix(cr, &m);
+      cairo_matrix_translate(&m, e->offset_x, e->offset_y);
+      cairo_matrix_rotate(&m, -turn);
+      cairo_matrix_translate(&m, d.x - e->offset_x, d.y - e->offset_y);
+      cairo_matrix_scale(&m, d.texture_scale_x, d.texture_scale_y);
+      if (!drawable(m) || !placeable(cr, e->x, e->y)) return true;
+      inverse.translate(e->offset_x, e->offset_y);
+      inverse.rotate(-turn);
+      inverse.translate(d.x - e->offset_x, d.y - e->offset_y);
+      inverse.scale(d.texture_scale_x, d.texture_scale_y);
+      pattern = inverse.source_at(-surface_w(s) / 2.0, -surface_h(s) / 2.0);
+      break;
+    }
+    default:
+      return false;
+  }
+  Affine a;
+  if (!affine_of(pattern, surface_w(s), surface_h(s), c.ahead_width, c.ahead_height, &a)) return false;
+  const cairo_rectangle_int_t& r = a.extents;
+  if (r.width == 0) return true;
+  if (d.kind != ELEMENT_SPRITE) {
+    lay_on(a, pixels_of(s), pixels_of(image), r.y, r.y + r.height);
+    cairo_surface_mark_dirty(image);
+    return true;
+  }
+  // The sprite's group: the image turned and moved on a clear picture, then laid on through the
+  // mask, both at whole pixels (a pixel the group leaves clear adds nothing).
+  if (c.group == nullptr) c.group = new_surface(c.ahead_width, c.ahead_height);
+  const Pixels group = pixels_of(c.group.get());
+  lay_on(a, pixels_of(s), group, r.y, r.y + r.height);
+  cairo_surface_t* mask = sprite_mask(c, gauge, index);
+  pixman_image_t* from = pixman_image_create_bits(PIXMAN_a8r8g8b8, group.width, group.height, group.data, group.stride * 4);
+  const Pixels drawn_mask = pixels_of(mask);
+  pixman_image_t* through = pixman_image_create_bits(PIXMAN_a8r8g8b8, drawn_mask.width, drawn_mask.height,
+                                                     drawn_mask.data, drawn_mask.stride * 4);
+  const Pixels picture = pixels_of(image);
+  pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8r8g8b8, picture.width, picture.height, picture.data,
+                                                    picture.stride * 4);
+  pixman_image_composite32(PIXMAN_OP_OVER, from, through, target, r.x, r.y, r.x, r.y, r.x, r.y, r.width, r.height);
+  pixman_image_unref(target);
+  pixman_image_unref(through);
+  pixman_image_unref(from);
+  cairo_surface_mark_dirty(image);
+  for (int y = r.y; y < r.y + r.height; ++y) {
+    std::memset(group.data + static_cast<std::ptrdiff_t>(y) * group.stride + r.x, 0, static_cast<std::size_t>(r.width) * 4);
+  }
+  return true;
+}
+
 void Renderer::draw_again(Cached& c, const host::Gauge& gauge, int width, int height) {
   const std::vector<host::Drawn>& now = gauge.drawn();
   cairo_t* cr = cairo_create(c.image.get());
@@ -620,7 +699,9 @@ void Renderer::draw_again(Cached& c, const host::Gauge& gauge, int width, int he
         c.pieces.erase(kept);
       }
     }
-    if (p == nullptr && d.kind == ELEMENT_SPRITE && one_paint(gauge, d)) {
+    if (p == nullptr && one_paint(gauge, d) && lay_moved(c, gauge, i, cr)) {
+      continue;
+    } else if (p == nullptr && d.kind == ELEMENT_SPRITE && one_paint(gauge, d)) {
       draw_sprite(cr, gauge, d, sprite_mask(c, gauge, i));
     } else if (p == nullptr) {
       draw_element(cr, gauge, d);

@@ -215,6 +215,7 @@ class Renderer {
     std::unordered_map<std::size_t, Piece> pieces;  // by index in the Drawn list
     // Each Sprite's mask drawn at the picture's size: its bitmap id, its picture.
     std::unordered_map<std::size_t, std::pair<int32_t, Surface>> masks;
+    Surface group;      // a clear picture a moving sprite is turned onto before its mask
     double cost_s = 0;  // how long drawing it again took last time
   };
   // Whether the kept picture `c` is not what gauge_image() must return; resolves `height`.
@@ -229,6 +230,7 @@ class Renderer {
   bool one_paint(const host::Gauge& gauge, const host::Drawn& d);
   const Piece* piece(Cached& c, const host::Gauge& gauge, std::size_t index);
   cairo_surface_t* sprite_mask(Cached& c, const host::Gauge& gauge, std::size_t index);
+  bool lay_moved(Cached& c, const host::Gauge& gauge, std::size_t index, cairo_t* cr);
   static void scale_to(cairo_t* cr, Size own, int width, int height);
 
   bool night_ = false;

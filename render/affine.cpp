@@ -1,0 +1,367 @@
+// affine.cpp — Cairo's bilinear paint of a turned and scaled bitmap, a band of rows at a time
+// (see affine.h).
+#include "render/affine.h"
+
+#include <emmintrin.h>
+#include <pixman.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace render {
+namespace {
+
+// Cairo's conversion to 16.16: to the nearest, a tie to even (its "magic number" addition).
+int32_t fixed_16_16(double v) { return static_cast<int32_t>(std::nearbyint(v * 65536.0)); }
+
+constexpr double SCALING_EPSILON = 1.0 / 256;  // one step of Cairo's 24.8 fixed point
+constexpr double PIXMAN_MAX_INT = 32767;       // the largest value Cairo hands pixman's transform
+
+bool is_translation(const cairo_matrix_t& m) { return m.xx == 1 && m.yx == 0 && m.xy == 0 && m.yy == 1; }
+
+// A move, a flip or a quarter turn, with no scale.
+bool has_unity_scale(const cairo_matrix_t& m) {
+  const double det = m.xx * m.yy - m.yx * m.xy;
+  if (std::fabs(det * det - 1.0) >= SCALING_EPSILON) return false;
+  return (std::fabs(m.xy) < SCALING_EPSILON && std::fabs(m.yx) < SCALING_EPSILON) ||
+         (std::fabs(m.xx) < SCALING_EPSILON && std::fabs(m.yy) < SCALING_EPSILON);
+}
+
+// Whether every picture pixel falls on a bitmap pixel: no filter is needed, nor room for one.
+bool is_pixel_exact(const cairo_matrix_t& m) {
+  if (!has_unity_scale(m)) return false;
+  const double x = m.x0 * 256, y = m.y0 * 256;  // Cairo's 24.8 fixed point
+  return std::fmod(std::nearbyint(x), 256.0) == 0 && std::fmod(std::nearbyint(y), 256.0) == 0;
+}
+
+// The box the corners of (x1, y1)-(x2, y2) go to, as Cairo bounds a transformed rectangle.
+void bounding_box(const cairo_matrix_t& m, double* x1, double* y1, double* x2, double* y2) {
+  if (m.xy == 0 && m.yx == 0) {
+    if (m.xx != 1) {
+      const double a = *x1 * m.xx, b = *x2 * m.xx;
+      *x1 = std::min(a, b);
+      *x2 = std::max(a, b);
+    }
+    if (m.x0 != 0) {
+      *x1 += m.x0;
+      *x2 += m.x0;
+    }
+    if (m.yy != 1) {
+      const double a = *y1 * m.yy, b = *y2 * m.yy;
+      *y1 = std::min(a, b);
+      *y2 = std::max(a, b);
+    }
+    if (m.y0 != 0) {
+      *y1 += m.y0;
+      *y2 += m.y0;
+    }
+    return;
+  }
+  double qx[4] = {*x1, *x2, *x1, *x2}, qy[4] = {*y1, *y1, *y2, *y2};
+  for (int i = 0; i < 4; ++i) cairo_matrix_transform_point(&m, &qx[i], &qy[i]);
+  *x1 = *x2 = qx[0];
+  *y1 = *y2 = qy[0];
+  for (int i = 1; i < 4; ++i) {
+    *x1 = std::min(*x1, qx[i]);
+    *x2 = std::max(*x2, qx[i]);
+    *y1 = std::min(*y1, qy[i]);
+    *y2 = std::max(*y2, qy[i]);
+  }
+}
+
+// Floor and ceiling of a quotient of whole numbers.
+int64_t floor_div(int64_t a, int64_t b) {
+  const int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
+
+// The whole numbers X with lo <= a + X * u < hi, cut to [*from, *to).
+void within(int64_t a, int64_t u, int64_t lo, int64_t hi, int64_t* from, int64_t* to) {
+  if (u == 0) {
+    if (a < lo || a >= hi) *to = *from;
+    return;
+  }
+  int64_t first, last;  // inclusive
+  if (u > 0) {
+    first = ceil_div(lo - a, u);
+    last = floor_div(hi - 1 - a, u);
+  } else {
+    first = ceil_div(a - hi + 1, -u);
+    last = floor_div(a - lo, -u);
+  }
+  *from = std::max(*from, first);
+  *to = std::min(*to, last + 1);
+}
+
+uint32_t texel(const Pixels& p, int x, int y) {
+  return x >= 0 && x < p.width && y >= 0 && y < p.height ? p.data[static_cast<std::ptrdiff_t>(y) * p.stride + x] : 0;
+}
+
+// pixman's bilinear sample with 7-bit weights: every channel the exact weighted sum, truncated.
+uint32_t bilinear(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, int dx, int dy) {
+  const uint32_t w_tl = static_cast<uint32_t>((128 - dx) * (128 - dy)), w_tr = static_cast<uint32_t>(dx * (128 - dy));
+  const uint32_t w_bl = static_cast<uint32_t>((128 - dx) * dy), w_br = static_cast<uint32_t>(dx * dy);
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t c = (tl >> shift & 0xff) * w_tl + (tr >> shift & 0xff) * w_tr + (bl >> shift & 0xff) * w_bl +
+                       (br >> shift & 0xff) * w_br;
+    out |= (c >> 14) << shift;
+  }
+  return out;
+}
+
+// pixman's OVER of one premultiplied pixel: d × (255 − source alpha) / 255, rounded, plus s.
+uint32_t over(uint32_t s, uint32_t d) {
+  const uint32_t a = s >> 24;
+  if (a == 0xff) return s;
+  if (s == 0) return d;
+  const uint32_t ia = 255 - a;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    uint32_t t = (d >> shift & 0xff) * ia + 0x80;
+    t = (t + (t >> 8)) >> 8;
+    out |= std::min<uint32_t>(t + (s >> shift & 0xff), 255) << shift;
+  }
+  return out;
+}
+
+// The same sample and OVER for a pixel whose four bitmap pixels all lie in the bitmap, on SSE2:
+// both roundings are exact sums taken the same way.
+inline void sample_over(const uint32_t* top, std::ptrdiff_t stride, int dx, int dy, uint32_t* to) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i upper = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)), zero);
+  const __m128i lower = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + stride)), zero);
+  // Down the column first (each at most 255 × 128), then across: left × (128 − dx) + right × dx.
+  const __m128i column = _mm_add_epi16(_mm_mullo_epi16(upper, _mm_set1_epi16(static_cast<int16_t>(128 - dy))),
+                                       _mm_mullo_epi16(lower, _mm_set1_epi16(static_cast<int16_t>(dy))));
+  const __m128i pairs = _mm_unpacklo_epi16(column, _mm_srli_si128(column, 8));
+  const __m128i sum = _mm_srli_epi32(_mm_madd_epi16(pairs, _mm_set1_epi32(dx << 16 | (128 - dx))), 14);
+  const __m128i source = _mm_packs_epi32(sum, sum);  // four channels, 16 bits each
+  const int alpha = _mm_extract_epi16(source, 3);
+  if (alpha == 0xff) {
+    *to = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(source, source)));
+    return;
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(source, zero)) == 0xffff) return;
+  const __m128i below = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(*to)), zero);
+  __m128i t = _mm_add_epi16(_mm_mullo_epi16(below, _mm_set1_epi16(static_cast<int16_t>(255 - alpha))),
+                            _mm_set1_epi16(0x80));
+  t = _mm_mulhi_epu16(t, _mm_set1_epi16(0x0101));  // (t + t / 256) / 256, as pixman divides by 255
+  t = _mm_adds_epu16(t, source);
+  *to = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(t, t)));
+}
+
+}  // namespace
+
+Pixels pixels_of(cairo_surface_t* image) {
+  cairo_surface_flush(image);
+  return {reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image)), cairo_image_surface_get_width(image),
+          cairo_image_surface_get_height(image), cairo_image_surface_get_stride(image) / 4};
+}
+
+void InverseCtm::scale(double sx, double sy) {
+  cairo_matrix_t step;
+  cairo_matrix_init_scale(&step, 1 / sx, 1 / sy);
+  cairo_matrix_multiply(&m, &m, &step);
+}
+
+void InverseCtm::translate(double tx, double ty) {
+  cairo_matrix_t step;
+  cairo_matrix_init_translate(&step, -tx, -ty);
+  cairo_matrix_multiply(&m, &m, &step);
+}
+
+void InverseCtm::rotate(double radians) {
+  cairo_matrix_t step;
+  cairo_matrix_init_rotate(&step, -radians);
+  cairo_matrix_multiply(&m, &m, &step);
+}
+
+cairo_matrix_t InverseCtm::source_at(double x, double y) const {
+  cairo_matrix_t own, out;
+  cairo_matrix_init_translate(&own, -x, -y);
+  cairo_matrix_multiply(&out, &m, &own);
+  return out;
+}
+
+bool affine_of(const cairo_matrix_t& pattern, int bitmap_w, int bitmap_h, int width, int height, Affine* out) {
+  if (bitmap_w <= 0 || bitmap_h <= 0) return false;
+  // The picture's pixels the paint reaches, as Cairo bounds them: the bitmap's box, widened by
+  // half a bitmap pixel along an axis the paint enlarges (the filter blurs the edge out), taken
+  // to the picture; each side not so widened widened there by half a picture pixel, then each
+  // side at its nearest pixel edge.
+  // (Pixels that fall on the picture's are drawn unfiltered: their edges, a hair wider, round to
+  // the same pixels.)
+  const bool exact = is_pixel_exact(pattern);
+  const bool pad_x = !exact && std::hypot(pattern.xx, pattern.yx) < 1.0;
+  const bool pad_y = !exact && std::hypot(pattern.xy, pattern.yy) < 1.0;
+  double x1 = 0, y1 = 0, x2 = bitmap_w, y2 = bitmap_h;
+  const double along_x = exact ? 0.004 : pad_x ? 0.5 : 0, along_y = exact ? 0.004 : pad_y ? 0.5 : 0;
+  x1 -= along_x;
+  x2 += along_x;
+  y1 -= along_y;
+  y2 += along_y;
+  if (is_translation(pattern)) {
+    x1 -= pattern.x0;
+    x2 -= pattern.x0;
+    y1 -= pattern.y0;
+    y2 -= pattern.y0;
+  } else {
+    cairo_matrix_t to_picture = pattern;
+    if (cairo_matrix_invert(&to_picture) != CAIRO_STATUS_SUCCESS) return false;
+    bounding_box(to_picture, &x1, &y1, &x2, &y2);
+  }
+  if (!pad_x && !exact) {
+    x1 -= 0.5;
+    x2 += 0.5;
+  }
+  if (!pad_y && !exact) {
+    y1 -= 0.5;
+    y2 += 0.5;
+  }
+  x1 = std::floor(x1 + 0.5);
+  y1 = std::floor(y1 + 0.5);
+  x2 = std::floor(x2 + 0.5);
+  y2 = std::floor(y2 + 0.5);
+  *out = Affine{};
+  if (!(x1 < width && y1 < height && x2 > 0 && y2 > 0)) return true;  // reaches no pixel
+  const int ex1 = static_cast<int>(std::max(x1, 0.0)), ey1 = static_cast<int>(std::max(y1, 0.0));
+  const int ex2 = static_cast<int>(std::min(x2, static_cast<double>(width)));
+  const int ey2 = static_cast<int>(std::min(y2, static_cast<double>(height)));
+  if (ex1 >= ex2 || ey1 >= ey2) return true;
+  Affine a;
+  a.extents = {ex1, ey1, ex2 - ex1, ey2 - ey1};
+
+  // A whole-pixel move: a plain copy of pixels, as Cairo draws it (no transform).
+  if (is_translation(pattern) && (pattern.x0 == 0 && pattern.y0 == 0)) {
+    a.m[0][0] = a.m[1][1] = 1 << 16;
+    *out = a;
+    return true;
+  }
+  if (is_translation(pattern) && pattern.x0 == std::floor(pattern.x0) && pattern.y0 == std::floor(pattern.y0)) {
+    if (std::fabs(pattern.x0) > PIXMAN_MAX_INT || std::fabs(pattern.y0) > PIXMAN_MAX_INT) return false;
+    a.m[0][0] = a.m[1][1] = 1 << 16;
+    a.dx = static_cast<int>(std::lround(pattern.x0));
+    a.dy = static_cast<int>(std::lround(pattern.y0));
+    *out = a;
+    return true;
+  }
+
+  // The move taken out of the transform as whole pixels, the two offsets kept about as small as
+  // the rest (pixman holds them in 16 bits), as Cairo does.
+  cairo_matrix_t m = pattern;
+  if (m.x0 != 0 || m.y0 != 0) {
+    double tx = m.x0, ty = m.y0;
+    double norm = std::max(std::fabs(tx), std::fabs(ty));
+    for (int i = -1; i < 2; i += 2) {
+      for (int j = -1; j < 2; j += 2) {
+        double den = (m.xx + i) * (m.yy + j) - m.xy * m.yx;
+        if (std::fabs(den) < DBL_EPSILON) continue;
+        double x = m.y0 * m.xy - m.x0 * (m.yy + j);
+        double y = m.x0 * m.yx - m.y0 * (m.xx + i);
+        den = 1 / den;
+        x *= den;
+        y *= den;
+        const double new_norm = std::max(std::fabs(x), std::fabs(y));
+        if (norm > new_norm) {
+          norm = new_norm;
+          tx = x;
+          ty = y;
+        }
+      }
+    }
+    tx = std::floor(tx);
+    ty = std::floor(ty);
+    if (std::fabs(tx) > PIXMAN_MAX_INT || std::fabs(ty) > PIXMAN_MAX_INT) return false;
+    a.dx = static_cast<int>(-tx);
+    a.dy = static_cast<int>(-ty);
+    cairo_matrix_translate(&m, tx, ty);
+  }
+
+  pixman_transform_t t;
+  pixman_transform_init_identity(&t);
+  t.matrix[0][0] = fixed_16_16(m.xx);
+  t.matrix[0][1] = fixed_16_16(m.xy);
+  t.matrix[0][2] = fixed_16_16(m.x0);
+  t.matrix[1][0] = fixed_16_16(m.yx);
+  t.matrix[1][1] = fixed_16_16(m.yy);
+  t.matrix[1][2] = fixed_16_16(m.y0);
+  if (!has_unity_scale(m)) {
+    for (double v : {m.xx, m.xy, m.x0, m.yx, m.yy, m.y0}) {
+      if (std::fabs(v) > PIXMAN_MAX_INT) return false;
+    }
+    // The 16.16 transform fitted to Cairo's at the centre of the pixels the paint reaches, where
+    // their roundings would otherwise part.
+    cairo_matrix_t inverse = m;
+    if (cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS) {
+      const double xc = a.extents.x + a.extents.width / 2.0, yc = a.extents.y + a.extents.height / 2.0;
+      for (int tries = 5; tries > 0; --tries) {
+        pixman_vector_t v = {{fixed_16_16(xc), fixed_16_16(yc), 1 << 16}};
+        if (!pixman_transform_point_3d(&t, &v)) break;
+        double x = pixman_fixed_to_double(v.vector[0]), y = pixman_fixed_to_double(v.vector[1]);
+        cairo_matrix_transform_point(&inverse, &x, &y);
+        x -= xc;
+        y -= yc;
+        cairo_matrix_transform_distance(&m, &x, &y);
+        const int32_t ddx = fixed_16_16(x), ddy = fixed_16_16(y);
+        t.matrix[0][2] -= ddx;
+        t.matrix[1][2] -= ddy;
+        if (ddx == 0 && ddy == 0) break;
+      }
+    }
+  }
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < 3; ++c) a.m[r][c] = t.matrix[r][c];
+  }
+  *out = a;
+  return true;
+}
+
+void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, int y0, int y1) {
+  pixman_transform_t t;
+  pixman_transform_init_identity(&t);
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < 3; ++c) t.matrix[r][c] = a.m[r][c];
+  }
+  const int ux = a.m[0][0], uy = a.m[1][0];
+  const int row_from = std::max(y0, a.extents.y), row_to = std::min(y1, a.extents.y + a.extents.height);
+  const int64_t x_hi = static_cast<int64_t>(bitmap.width) * 65536 + 32768;
+  const int64_t y_hi = static_cast<int64_t>(bitmap.height) * 65536 + 32768;
+  for (int y = row_from; y < row_to; ++y) {
+    // The sample of the row's first pixel, then one step of the transform's first column per
+    // pixel, as pixman steps along a row.
+    pixman_vector_t v = {{pixman_int_to_fixed(a.extents.x + a.dx) + pixman_fixed_1 / 2,
+                          pixman_int_to_fixed(y + a.dy) + pixman_fixed_1 / 2, pixman_fixed_1}};
+    if (!pixman_transform_point_3d(&t, &v)) continue;
+    // Only the pixels whose sample has a bitmap pixel among its four.
+    int64_t from = 0, to = a.extents.width;
+    within(v.vector[0], ux, -32768, x_hi, &from, &to);
+    within(v.vector[1], uy, -32768, y_hi, &from, &to);
+    // Of those, the ones whose four lie inside the bitmap take the quick way.
+    int64_t inner_from = from, inner_to = to;
+    within(v.vector[0], ux, 32768, x_hi - 65536, &inner_from, &inner_to);
+    within(v.vector[1], uy, 32768, y_hi - 65536, &inner_from, &inner_to);
+    if (inner_from >= inner_to) inner_from = inner_to = to;
+    uint32_t* row = picture.data + static_cast<std::ptrdiff_t>(y) * picture.stride + a.extents.x;
+    auto edge = [&](int64_t i) {
+      const int32_t fx = static_cast<int32_t>(v.vector[0] + i * ux) - pixman_fixed_1 / 2;
+      const int32_t fy = static_cast<int32_t>(v.vector[1] + i * uy) - pixman_fixed_1 / 2;
+      const int x1 = fx >> 16, y1 = fy >> 16;
+      const uint32_t s = bilinear(texel(bitmap, x1, y1), texel(bitmap, x1 + 1, y1), texel(bitmap, x1, y1 + 1),
+                                  texel(bitmap, x1 + 1, y1 + 1), (fx >> 9) & 0x7f, (fy >> 9) & 0x7f);
+      row[i] = over(s, row[i]);
+    };
+    for (int64_t i = from; i < inner_from; ++i) edge(i);
+    int32_t fx = static_cast<int32_t>(v.vector[0] + inner_from * ux) - pixman_fixed_1 / 2;
+    int32_t fy = static_cast<int32_t>(v.vector[1] + inner_from * uy) - pixman_fixed_1 / 2;
+    for (int64_t i = inner_from; i < inner_to; ++i, fx += ux, fy += uy) {
+      const uint32_t* top = bitmap.data + static_cast<std::ptrdiff_t>(fy >> 16) * bitmap.stride + (fx >> 16);
+      sample_over(top, bitmap.stride, (fx >> 9) & 0x7f, (fy >> 9) & 0x7f, row + i);
+    }
+    for (int64_t i = std::max(inner_to, from); i < to; ++i) edge(i);
+  }
+}
+
+}  // namespace render

@@ -1,0 +1,61 @@
+// affine.h — a bitmap laid on a picture through a turn, a scale and a move, sampled bilinearly,
+// with the very pixels Cairo's paint of it gives, for any rows of the picture.
+//
+// Cairo (1.16) hands such a paint to pixman: a 16.16 fixed-point transform from the picture's
+// pixel centres to the bitmap, fitted to Cairo's own transform at the centre of the pixels the
+// paint can reach, and a bilinear sample of the bitmap (7-bit weights, nothing beyond its edges)
+// laid OVER each of those pixels. Each pixel is worked out on its own from that transform, so the
+// paint can be done a band of rows at a time on different threads, and only over the pixels the
+// bitmap reaches (pixman samples the whole box around the turned bitmap): the same pixels,
+// for a needle a fraction of the work.
+//
+//   Affine a;
+//   if (affine_of(pattern, bitmap_w, bitmap_h, picture_w, picture_h, &a))
+//     lay_on(a, bitmap_view, picture_view, a.extents.y, a.extents.y + a.extents.height);
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+
+namespace render {
+
+// Pixels of an ARGB32 picture (premultiplied): `stride` in pixels.
+struct Pixels {
+  uint32_t* data = nullptr;
+  int width = 0, height = 0, stride = 0;
+};
+Pixels pixels_of(cairo_surface_t* image);  // flushed first
+
+struct Affine {
+  int32_t m[2][3] = {};   // picture → bitmap, 16.16 (pixman's transform, its last row 0 0 1)
+  int dx = 0, dy = 0;     // added to a picture pixel before the transform
+  cairo_rectangle_int_t extents = {};  // the picture's pixels the paint can change
+};
+
+// What Cairo draws for a bilinear paint, with nothing beyond its edges, of a `bitmap_w` ×
+// `bitmap_h` bitmap on a picture of `width` × `height` with no clip. `pattern` takes the
+// picture's pixels to the bitmap's, composed as Cairo composes it: the inverse of the context's
+// transform when the source was set (InverseCtm), then the source's own offset. The extents are
+// empty when the paint reaches no pixel; false when Cairo would not draw it through a pixman
+// transform (a scale or move beyond what pixman holds).
+bool affine_of(const cairo_matrix_t& pattern, int bitmap_w, int bitmap_h, int width, int height,
+               Affine* out);
+
+// The inverse transform Cairo keeps beside a context's: built step by step as cairo_scale(),
+// cairo_translate() and cairo_rotate() build the transform, each step's inverse applied last.
+struct InverseCtm {
+  cairo_matrix_t m;
+  InverseCtm() { cairo_matrix_init_identity(&m); }
+  void scale(double sx, double sy);
+  void translate(double tx, double ty);
+  void rotate(double radians);
+  // The pattern of a source surface set at (x, y) under this transform.
+  cairo_matrix_t source_at(double x, double y) const;
+};
+
+// Lays the bitmap on `picture` over rows [y0, y1) of the paint's extents, as the paint does
+// (OVER), touching only the pixels whose sample reaches the bitmap.
+void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, int y0, int y1);
+
+}  // namespace render
