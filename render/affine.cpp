@@ -319,6 +319,32 @@ bool affine_of(const cairo_matrix_t& pattern, int bitmap_w, int bitmap_h, int wi
   return true;
 }
 
+void over_span(const uint32_t* from, uint32_t* to, int n) {
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80), by_255 = _mm_set1_epi16(0x0101);
+  const __m128i full = _mm_set1_epi16(0xff);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    const int alpha_bytes = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi32(s, 24), _mm_set1_epi32(0xff)));
+    if (alpha_bytes == 0xffff) {  // all four solid
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), s);
+      continue;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xffff) continue;  // all four clear
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+    auto blend = [&](__m128i s16, __m128i d16) {
+      // Each pixel's alpha across its four channels, then d × (255 − alpha) / 255 rounded, plus s.
+      __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xff), 0xff);
+      __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(full, a)), half);
+      return _mm_adds_epu16(_mm_mulhi_epu16(t, by_255), s16);
+    };
+    const __m128i lo = blend(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+    const __m128i hi = blend(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i) to[i] = over(from[i], to[i]);
+}
+
 void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, int y0, int y1) {
   pixman_transform_t t;
   pixman_transform_init_identity(&t);
@@ -326,6 +352,23 @@ void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, int y0
     for (int c = 0; c < 3; ++c) t.matrix[r][c] = a.m[r][c];
   }
   const int ux = a.m[0][0], uy = a.m[1][0];
+  if (a.m[0][1] == 0 && uy == 0) {
+    // Not turned: the box is the bitmap's own, and pixman's scaled sampling of it is quick.
+    const int from = std::max(y0, a.extents.y), to = std::min(y1, a.extents.y + a.extents.height);
+    if (from >= to) return;
+    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, bitmap.width, bitmap.height, bitmap.data,
+                                                      bitmap.stride * 4);
+    pixman_image_set_transform(source, &t);
+    pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(source, PIXMAN_REPEAT_NONE);
+    pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8r8g8b8, picture.width, picture.height, picture.data,
+                                                      picture.stride * 4);
+    pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, target, a.extents.x + a.dx, from + a.dy, 0, 0,
+                             a.extents.x, from, a.extents.width, to - from);
+    pixman_image_unref(target);
+    pixman_image_unref(source);
+    return;
+  }
   const int row_from = std::max(y0, a.extents.y), row_to = std::min(y1, a.extents.y + a.extents.height);
   const int64_t x_hi = static_cast<int64_t>(bitmap.width) * 65536 + 32768;
   const int64_t y_hi = static_cast<int64_t>(bitmap.height) * 65536 + 32768;

@@ -58,4 +58,7 @@ struct InverseCtm {
 // (OVER), touching only the pixels whose sample reaches the bitmap.
 void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, int y0, int y1);
 
+// `n` pixels laid OVER `n` others at whole pixels, as pixman lays them (exactly its rounding).
+void over_span(const uint32_t* from, uint32_t* to, int n);
+
 }  // namespace render
