@@ -345,7 +345,24 @@ void over_span(const uint32_t* from, uint32_t* to, int n) {
   for (; i < n; ++i) to[i] = over(from[i], to[i]);
 }
 
-void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, int y0, int y1) {
+cairo_rectangle_int_t common(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
+  const int x0 = std::max(a.x, b.x), x1 = std::min(a.x + a.width, b.x + b.width);
+  const int y0 = std::max(a.y, b.y), y1 = std::min(a.y + a.height, b.y + b.height);
+  if (x0 >= x1 || y0 >= y1) return {0, 0, 0, 0};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+cairo_rectangle_int_t covering(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
+  if (a.width <= 0 || a.height <= 0) return b;
+  if (b.width <= 0 || b.height <= 0) return a;
+  const int x0 = std::min(a.x, b.x), x1 = std::max(a.x + a.width, b.x + b.width);
+  const int y0 = std::min(a.y, b.y), y1 = std::max(a.y + a.height, b.y + b.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const cairo_rectangle_int_t& clip) {
+  const cairo_rectangle_int_t area = common(a.extents, clip);
+  if (area.width == 0) return;
   pixman_transform_t t;
   pixman_transform_init_identity(&t);
   for (int r = 0; r < 2; ++r) {
@@ -354,8 +371,6 @@ void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, int y0
   const int ux = a.m[0][0], uy = a.m[1][0];
   if (a.m[0][1] == 0 && uy == 0) {
     // Not turned: the box is the bitmap's own, and pixman's scaled sampling of it is quick.
-    const int from = std::max(y0, a.extents.y), to = std::min(y1, a.extents.y + a.extents.height);
-    if (from >= to) return;
     pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, bitmap.width, bitmap.height, bitmap.data,
                                                       bitmap.stride * 4);
     pixman_image_set_transform(source, &t);
@@ -363,13 +378,13 @@ void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, int y0
     pixman_image_set_repeat(source, PIXMAN_REPEAT_NONE);
     pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8r8g8b8, picture.width, picture.height, picture.data,
                                                       picture.stride * 4);
-    pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, target, a.extents.x + a.dx, from + a.dy, 0, 0,
-                             a.extents.x, from, a.extents.width, to - from);
+    pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, target, area.x + a.dx, area.y + a.dy, 0, 0, area.x,
+                             area.y, area.width, area.height);
     pixman_image_unref(target);
     pixman_image_unref(source);
     return;
   }
-  const int row_from = std::max(y0, a.extents.y), row_to = std::min(y1, a.extents.y + a.extents.height);
+  const int row_from = area.y, row_to = area.y + area.height;
   const int64_t x_hi = static_cast<int64_t>(bitmap.width) * 65536 + 32768;
   const int64_t y_hi = static_cast<int64_t>(bitmap.height) * 65536 + 32768;
   for (int y = row_from; y < row_to; ++y) {
@@ -379,7 +394,7 @@ void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, int y0
                           pixman_int_to_fixed(y + a.dy) + pixman_fixed_1 / 2, pixman_fixed_1}};
     if (!pixman_transform_point_3d(&t, &v)) continue;
     // Only the pixels whose sample has a bitmap pixel among its four.
-    int64_t from = 0, to = a.extents.width;
+    int64_t from = area.x - a.extents.x, to = area.x + area.width - a.extents.x;
     within(v.vector[0], ux, -32768, x_hi, &from, &to);
     within(v.vector[1], uy, -32768, y_hi, &from, &to);
     // Of those, the ones whose four lie inside the bitmap take the quick way.

@@ -11,7 +11,7 @@
 //
 //   Affine a;
 //   if (affine_of(pattern, bitmap_w, bitmap_h, picture_w, picture_h, &a))
-//     lay_on(a, bitmap_view, picture_view, a.extents.y, a.extents.y + a.extents.height);
+//     lay_on(a, bitmap_view, picture_view, a.extents);
 #pragma once
 
 #include <cairo.h>
@@ -54,9 +54,14 @@ struct InverseCtm {
   cairo_matrix_t source_at(double x, double y) const;
 };
 
-// Lays the bitmap on `picture` over rows [y0, y1) of the paint's extents, as the paint does
-// (OVER), touching only the pixels whose sample reaches the bitmap.
-void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, int y0, int y1);
+// Lays the bitmap on `picture` within `clip` (of the paint's extents), as the paint does (OVER),
+// touching only the pixels whose sample reaches the bitmap.
+void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const cairo_rectangle_int_t& clip);
+
+// The rectangle both cover (empty: width 0).
+cairo_rectangle_int_t common(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b);
+// The smallest rectangle covering both (an empty one covers nothing).
+cairo_rectangle_int_t covering(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b);
 
 // `n` pixels laid OVER `n` others at whole pixels, as pixman lays them (exactly its rounding).
 void over_span(const uint32_t* from, uint32_t* to, int n);

@@ -127,7 +127,8 @@ cairo_region_t* Panel::window_changes(std::size_t index, const Renderer& rendere
   for (std::size_t i = 0; i < placed.size(); ++i) {
     if (!pictures[i].redrawn) continue;
     const Placed& p = placed[i];
-    const cairo_rectangle_int_t r = rect(p.line->x, p.line->y, p.width, p.height);
+    const cairo_rectangle_int_t& d = pictures[i].damage;
+    const cairo_rectangle_int_t r = rect(p.line->x + d.x, p.line->y + d.y, d.width, d.height);
     cairo_region_union_rectangle(changed, &r);
   }
   cairo_region_intersect_rectangle(changed, &all);

@@ -550,15 +550,17 @@ cairo_surface_t* Renderer::sprite_mask(Cached& c, const host::Gauge& gauge, std:
   return slot.second.get();
 }
 
-// A moved element drawn with the pixels Cairo's paint of it gives, through affine.h: a needle, a
-// picture (Static, Slider, Icon) or a sprite seen through its mask drawn at the picture's size.
-// `cr` draws on the picture under the gauge's scale. False when it is left to Cairo (a placement
-// beyond what pixman's transform holds).
-bool Renderer::lay_moved(Cached& c, const host::Gauge& gauge, std::size_t index, cairo_t* cr) {
-  const host::Drawn& d = gauge.drawn()[index];
+// How a moved element is drawn with the pixels Cairo's paint of it gives, through affine.h: a
+// needle, a picture (Static, Slider, Icon) or a sprite (its image turned onto a clear picture,
+// then seen through its mask drawn at the picture's size). `cr` draws on the picture under the
+// gauge's scale. The extents are empty when it draws nothing; false when it is left to Cairo (a
+// placement beyond what pixman's transform holds).
+bool Renderer::moved_affine(Cached& c, const host::Gauge& gauge, const host::Drawn& d, cairo_t* cr, Affine* a,
+                            cairo_surface_t** from) {
   const GaugeElement* e = d.element;
   cairo_surface_t* s = bitmap(gauge.module(), d.bitmap, shade_of(e->image_flags, night_));
-  cairo_surface_t* image = c.image.get();
+  *from = s;
+  *a = Affine{};
   InverseCtm inverse;
   inverse.scale(static_cast<double>(c.ahead_width) / c.own.width, static_cast<double>(c.ahead_height) / c.own.height);
   cairo_matrix_t pattern;
@@ -595,41 +597,83 @@ bool Renderer::lay_moved(Cached& c, const host::Gauge& gauge, std::size_t index,
     default:
       return false;
   }
-  Affine a;
-  if (!affine_of(pattern, surface_w(s), surface_h(s), c.ahead_width, c.ahead_height, &a)) return false;
-  const cairo_rectangle_int_t& r = a.extents;
-  if (r.width == 0) return true;
-  if (d.kind != ELEMENT_SPRITE) {
-    lay_on(a, pixels_of(s), pixels_of(image), r.y, r.y + r.height);
+  return affine_of(pattern, surface_w(s), surface_h(s), c.ahead_width, c.ahead_height, a);
+}
+
+void Renderer::lay_moved(Cached& c, const host::Gauge& gauge, std::size_t index, const Affine& a, cairo_surface_t* from,
+                         const cairo_rectangle_int_t& clip) {
+  const cairo_rectangle_int_t r = common(a.extents, clip);
+  if (r.width == 0) return;
+  cairo_surface_t* image = c.image.get();
+  if (gauge.drawn()[index].kind != ELEMENT_SPRITE) {
+    lay_on(a, pixels_of(from), pixels_of(image), r);
     cairo_surface_mark_dirty(image);
-    return true;
+    return;
   }
   // The sprite's group: the image turned and moved on a clear picture, then laid on through the
-  // mask, both at whole pixels (a pixel the group leaves clear adds nothing).
+  // mask, both at whole pixels (a pixel the group leaves clear adds nothing), and cleared again.
   if (c.group == nullptr) c.group = new_surface(c.ahead_width, c.ahead_height);
   const Pixels group = pixels_of(c.group.get());
-  lay_on(a, pixels_of(s), group, r.y, r.y + r.height);
-  cairo_surface_t* mask = sprite_mask(c, gauge, index);
-  pixman_image_t* from = pixman_image_create_bits(PIXMAN_a8r8g8b8, group.width, group.height, group.data, group.stride * 4);
-  const Pixels drawn_mask = pixels_of(mask);
+  lay_on(a, pixels_of(from), group, r);
+  pixman_image_t* turned = pixman_image_create_bits(PIXMAN_a8r8g8b8, group.width, group.height, group.data,
+                                                    group.stride * 4);
+  const Pixels drawn_mask = pixels_of(sprite_mask(c, gauge, index));
   pixman_image_t* through = pixman_image_create_bits(PIXMAN_a8r8g8b8, drawn_mask.width, drawn_mask.height,
                                                      drawn_mask.data, drawn_mask.stride * 4);
   const Pixels picture = pixels_of(image);
   pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8r8g8b8, picture.width, picture.height, picture.data,
                                                     picture.stride * 4);
-  pixman_image_composite32(PIXMAN_OP_OVER, from, through, target, r.x, r.y, r.x, r.y, r.x, r.y, r.width, r.height);
+  pixman_image_composite32(PIXMAN_OP_OVER, turned, through, target, r.x, r.y, r.x, r.y, r.x, r.y, r.width, r.height);
   pixman_image_unref(target);
   pixman_image_unref(through);
-  pixman_image_unref(from);
+  pixman_image_unref(turned);
   cairo_surface_mark_dirty(image);
   for (int y = r.y; y < r.y + r.height; ++y) {
     std::memset(group.data + static_cast<std::ptrdiff_t>(y) * group.stride + r.x, 0, static_cast<std::size_t>(r.width) * 4);
   }
-  return true;
+}
+
+// The pixels a String or a drum (Moving) drawn by Cairo can reach: its box, or its mask's, on the
+// picture, a pixel wider on every side (the mask's filter spreads its edge when it is scaled).
+cairo_rectangle_int_t Renderer::cairo_reach(const Cached& c, const host::Gauge& gauge, const host::Drawn& d,
+                                            bool* known) {
+  *known = true;
+  double w = 0, h = 0;
+  if (d.kind == ELEMENT_STRING) {
+    w = d.box_w;
+    h = d.box_h;
+    if (w <= 0 || h <= 0) return {0, 0, 0, 0};
+  } else if (d.kind == ELEMENT_MOVING) {
+    cairo_surface_t* mask = bitmap(gauge.module(), d.bitmap + 1);
+    if (mask == nullptr) {
+      *known = false;
+      return {0, 0, 0, 0};
+    }
+    w = surface_w(mask);
+    h = surface_h(mask);
+  } else {
+    *known = false;
+    return {0, 0, 0, 0};
+  }
+  const double sx = static_cast<double>(c.ahead_width) / c.own.width, sy = static_cast<double>(c.ahead_height) / c.own.height;
+  const double x0 = std::floor(d.x * sx) - 2, y0 = std::floor(d.y * sy) - 2;
+  const double x1 = std::ceil((d.x + w) * sx) + 2, y1 = std::ceil((d.y + h) * sy) + 2;
+  if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) {
+    *known = false;
+    return {0, 0, 0, 0};
+  }
+  const cairo_rectangle_int_t all = {0, 0, c.ahead_width, c.ahead_height};
+  if (x1 <= 0 || y1 <= 0 || x0 >= all.width || y0 >= all.height) return {0, 0, 0, 0};
+  const int ix0 = static_cast<int>(std::max(x0, 0.0)), iy0 = static_cast<int>(std::max(y0, 0.0));
+  const int ix1 = static_cast<int>(std::min(x1, static_cast<double>(all.width)));
+  const int iy1 = static_cast<int>(std::min(y1, static_cast<double>(all.height)));
+  return {ix0, iy0, ix1 - ix0, iy1 - iy0};
 }
 
 void Renderer::draw_again(Cached& c, const host::Gauge& gauge, int width, int height) {
   const std::vector<host::Drawn>& now = gauge.drawn();
+  const cairo_rectangle_int_t all = {0, 0, width, height};
+  c.damage = all;
   cairo_t* cr = cairo_create(c.image.get());
   if (reference_) {
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
@@ -638,14 +682,20 @@ void Renderer::draw_again(Cached& c, const host::Gauge& gauge, int width, int he
     scale_to(cr, gauge_size(gauge), width, height);
     draw(cr, gauge);
     cairo_destroy(cr);
+    c.reach.clear();
     return;
   }
+  // What the picture kept shows: the last drawing at this size and lighting, its elements'
+  // reach known.
+  bool kept = c.image_drawn && c.layered && c.ahead_width == width && c.ahead_height == height &&
+              c.ahead_night == night_ && !c.stale && c.drawn.size() == now.size() && c.reach.size() == now.size();
   if (!c.layered || c.ahead_width != width || c.ahead_height != height || c.ahead_night != night_) {
     c.layered = false;
     c.layer.reset();
     c.layer_drawn.clear();
     c.pieces.clear();
     c.masks.clear();
+    c.group.reset();
     c.ahead_width = width;
     c.ahead_height = height;
     c.own = gauge_size(gauge);
@@ -660,65 +710,127 @@ void Renderer::draw_again(Cached& c, const host::Gauge& gauge, int width, int he
     std::size_t count = 0;
     while (count < now.size() && now[count].kind == ELEMENT_STATIC) ++count;
     draw_layer(c, gauge, count);
+    kept = false;
   } else if (same < c.layer_drawn.size()) {
     draw_layer(c, gauge, same);  // ends before the element that changed
+    kept = false;
   }
-
   const std::size_t first = c.layer_drawn.size();
-  // The layer copied, or the picture cleared, and the kept pieces blended, with pixman: the
-  // operations Cairo hands to pixman for a picture laid on at whole pixels, without a Cairo
-  // state, pattern and composite set up for each.
-  cairo_surface_t* image = c.image.get();
-  cairo_surface_flush(image);
-  unsigned char* pixels = cairo_image_surface_get_data(image);
-  const std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(image)) * height;
-  if (c.layer == nullptr) {
-    std::memset(pixels, 0, bytes);
-  } else {
-    cairo_surface_flush(c.layer.get());
-    std::memcpy(pixels, cairo_image_surface_get_data(c.layer.get()), bytes);
-  }
-  cairo_surface_mark_dirty(image);
-  pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height,
-                                                    reinterpret_cast<uint32_t*>(pixels),
-                                                    cairo_image_surface_get_stride(image));
   scale_to(cr, c.own, width, height);
+
+  // How each later element is drawn, and the pixels it reaches: a kept piece (an element that
+  // shows what it showed last time, laid on as its own picture, drawn once), a moved element laid
+  // on through affine.h, or Cairo in place (texts, drums, placeholders).
+  enum class How { nothing, piece, laid, cairo };
+  struct Step {
+    How how = How::nothing;
+    const Piece* piece = nullptr;
+    Affine affine;
+    cairo_surface_t* from = nullptr;
+  };
+  std::vector<Step> steps(now.size());
+  std::vector<cairo_rectangle_int_t> reach(now.size(), cairo_rectangle_int_t{0, 0, 0, 0});
   for (std::size_t i = first; i < now.size(); ++i) {
     const host::Drawn& d = now[i];
     if (d.element == nullptr || !d.visible) continue;
-    // An element that shows what it showed last time is laid on as its own picture, drawn
-    // once; one that moved is drawn in place (its picture would be drawn only to be used once).
-    const Piece* p = nullptr;
+    Step& step = steps[i];
     if (one_paint(gauge, d)) {
-      auto kept = c.pieces.find(i);
-      if (kept != c.pieces.end() && same_drawn(kept->second.drawn, d)) {
-        p = &kept->second;
+      auto piece_kept = c.pieces.find(i);
+      if (piece_kept != c.pieces.end() && same_drawn(piece_kept->second.drawn, d)) {
+        step.piece = &piece_kept->second;
       } else if (i < c.drawn.size() && same_drawn(c.drawn[i], d)) {
-        p = piece(c, gauge, i);
-      } else if (kept != c.pieces.end()) {
-        c.pieces.erase(kept);
+        step.piece = piece(c, gauge, i);
+      } else if (piece_kept != c.pieces.end()) {
+        c.pieces.erase(piece_kept);
       }
     }
-    if (p == nullptr && one_paint(gauge, d) && lay_moved(c, gauge, i, cr)) {
-      continue;
-    } else if (p == nullptr && d.kind == ELEMENT_SPRITE && one_paint(gauge, d)) {
-      draw_sprite(cr, gauge, d, sprite_mask(c, gauge, i));
-    } else if (p == nullptr) {
-      draw_element(cr, gauge, d);
-    } else if (p->image != nullptr) {
-      cairo_surface_t* part = p->image.get();
+    if (step.piece != nullptr) {
+      step.how = How::piece;
+      if (step.piece->image != nullptr) {
+        reach[i] = {step.piece->x, step.piece->y, surface_w(step.piece->image.get()), surface_h(step.piece->image.get())};
+      }
+    } else if (one_paint(gauge, d) && moved_affine(c, gauge, d, cr, &step.affine, &step.from)) {
+      step.how = How::laid;
+      reach[i] = step.affine.extents;
+    } else {
+      step.how = How::cairo;
+      bool known = false;
+      reach[i] = cairo_reach(c, gauge, d, &known);
+      if (!known) {
+        reach[i] = all;
+        kept = false;
+      }
+    }
+  }
+
+  // The pixels to draw again: where an element that changed was and is. A text or drum drawn in
+  // place over them is drawn whole, so the damage grows to cover it.
+  cairo_rectangle_int_t damage = all;
+  if (kept) {
+    damage = {0, 0, 0, 0};
+    for (std::size_t i = first; i < now.size(); ++i) {
+      if (same_drawn(c.drawn[i], now[i])) continue;
+      damage = covering(damage, covering(c.reach[i], reach[i]));
+    }
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (std::size_t i = first; i < now.size(); ++i) {
+        if (steps[i].how != How::cairo || common(reach[i], damage).width == 0) continue;
+        const cairo_rectangle_int_t more = covering(damage, reach[i]);
+        if (more.x != damage.x || more.y != damage.y || more.width != damage.width || more.height != damage.height) {
+          damage = more;
+          grew = true;
+        }
+      }
+    }
+  }
+  c.damage = damage;
+  c.reach = std::move(reach);
+
+  // The layer copied, or the picture cleared, within the damage, and every element that reaches it
+  // laid on there in order.
+  cairo_surface_t* image = c.image.get();
+  const Pixels picture = pixels_of(image);
+  if (damage.width > 0) {
+    const Pixels layer = c.layer != nullptr ? pixels_of(c.layer.get()) : Pixels{};
+    for (int y = damage.y; y < damage.y + damage.height; ++y) {
+      uint32_t* row = picture.data + static_cast<std::ptrdiff_t>(y) * picture.stride + damage.x;
+      if (layer.data == nullptr) {
+        std::memset(row, 0, static_cast<std::size_t>(damage.width) * 4);
+      } else {
+        std::memcpy(row, layer.data + static_cast<std::ptrdiff_t>(y) * layer.stride + damage.x,
+                    static_cast<std::size_t>(damage.width) * 4);
+      }
+    }
+  }
+  cairo_surface_mark_dirty(image);
+  pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, picture.data, picture.stride * 4);
+  for (std::size_t i = first; i < now.size() && damage.width > 0; ++i) {
+    const Step& step = steps[i];
+    const cairo_rectangle_int_t r = common(c.reach[i], damage);
+    if (step.how == How::nothing || r.width == 0) continue;
+    if (step.how == How::laid) {
+      lay_moved(c, gauge, i, step.affine, step.from, damage);
+    } else if (step.how == How::cairo) {
+      const host::Drawn& d = now[i];
+      if (d.kind == ELEMENT_SPRITE && one_paint(gauge, d)) draw_sprite(cr, gauge, d, sprite_mask(c, gauge, i));
+      else draw_element(cr, gauge, d);
+    } else {
+      // A kept piece: the operation Cairo hands to pixman for a picture laid on at whole pixels.
+      cairo_surface_t* part = step.piece->image.get();
       cairo_surface_flush(image);
       pixman_image_t* from = pixman_image_create_bits(
           PIXMAN_a8r8g8b8, surface_w(part), surface_h(part),
           reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(part)), cairo_image_surface_get_stride(part));
-      pixman_image_composite32(PIXMAN_OP_OVER, from, nullptr, target, 0, 0, 0, 0, p->x, p->y, surface_w(part),
-                               surface_h(part));
+      pixman_image_composite32(PIXMAN_OP_OVER, from, nullptr, target, r.x - step.piece->x, r.y - step.piece->y, 0, 0,
+                               r.x, r.y, r.width, r.height);
       pixman_image_unref(from);
       cairo_surface_mark_dirty(image);
     }
   }
   pixman_image_unref(target);
   cairo_destroy(cr);
+  c.image_drawn = true;
 }
 
 bool Renderer::changed(Cached& c, const host::Gauge& gauge, int width, int* height) {
@@ -805,7 +917,10 @@ void Renderer::gauge_images(std::vector<Request>& requests) {
   for (const Request& r : requests) {
     if (seen.insert(r.gauge).second) continue;
     // The same gauge twice: each in turn, as gauge_image() would draw them.
-    for (Request& each : requests) each.image = gauge_image(*each.gauge, each.width, each.height, &each.redrawn);
+    for (Request& each : requests) {
+      each.image = gauge_image(*each.gauge, each.width, each.height, &each.redrawn);
+      each.damage = {0, 0, each.width, each.height};
+    }
     return;
   }
   std::vector<Job> jobs;
@@ -827,6 +942,7 @@ void Renderer::gauge_images(std::vector<Request>& requests) {
   run_parts(jobs.size(), [&](std::size_t i) {
     draw_picture(*jobs[i].cached, *jobs[i].request->gauge, jobs[i].request->width, jobs[i].request->height);
   });
+  for (Job& job : jobs) job.request->damage = job.cached->damage;
 }
 
 }  // namespace render

@@ -86,6 +86,7 @@
 #include <vector>
 
 #include "host/panel_host.h"
+#include "render/affine.h"
 #include "render/workers.h"
 
 namespace render {
@@ -168,12 +169,13 @@ class Renderer {
 
   // gauge_image() of several gauges, each at most once: the caller's thread reads each gauge's
   // Drawn list and bitmaps, then the gauges that changed are drawn side by side on the drawing
-  // threads. Fills in `image` and `redrawn` of every request.
+  // threads. Fills in `image`, `redrawn` and `damage` of every request.
   struct Request {
     const host::Gauge* gauge = nullptr;
     int width = 0, height = 0;
     cairo_surface_t* image = nullptr;
     bool redrawn = false;
+    cairo_rectangle_int_t damage = {};  // what was drawn again, in the picture's pixels
   };
   void gauge_images(std::vector<Request>& requests);
 
@@ -216,6 +218,9 @@ class Renderer {
     // Each Sprite's mask drawn at the picture's size: its bitmap id, its picture.
     std::unordered_map<std::size_t, std::pair<int32_t, Surface>> masks;
     Surface group;      // a clear picture a moving sprite is turned onto before its mask
+    bool image_drawn = false;                   // `image` holds the last quick drawing
+    std::vector<cairo_rectangle_int_t> reach;   // each element's pixels in it (quick drawing)
+    cairo_rectangle_int_t damage = {};          // what the last drawing drew again
     double cost_s = 0;  // how long drawing it again took last time
   };
   // Whether the kept picture `c` is not what gauge_image() must return; resolves `height`.
@@ -230,7 +235,11 @@ class Renderer {
   bool one_paint(const host::Gauge& gauge, const host::Drawn& d);
   const Piece* piece(Cached& c, const host::Gauge& gauge, std::size_t index);
   cairo_surface_t* sprite_mask(Cached& c, const host::Gauge& gauge, std::size_t index);
-  bool lay_moved(Cached& c, const host::Gauge& gauge, std::size_t index, cairo_t* cr);
+  bool moved_affine(Cached& c, const host::Gauge& gauge, const host::Drawn& d, cairo_t* cr, Affine* a,
+                    cairo_surface_t** from);
+  void lay_moved(Cached& c, const host::Gauge& gauge, std::size_t index, const Affine& a, cairo_surface_t* from,
+                 const cairo_rectangle_int_t& clip);
+  cairo_rectangle_int_t cairo_reach(const Cached& c, const host::Gauge& gauge, const host::Drawn& d, bool* known);
   static void scale_to(cairo_t* cr, Size own, int width, int height);
 
   bool night_ = false;

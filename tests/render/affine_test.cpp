@@ -41,7 +41,7 @@ cairo_surface_t* noise(std::mt19937& rng, int w, int h, bool clear_pixels) {
 }
 
 // Pixels of `b` that differ from `a`'s, after painting `paint` with Cairo on `a` and laying it on
-// `b` in two bands split at row `split`.
+// `b` in three pieces: the rows above `split`, and the left and right halves of those below.
 int differing(const Paint& paint, std::mt19937& rng, int split) {
   cairo_surface_t* bitmap = noise(rng, paint.bitmap_w, paint.bitmap_h, true);
   cairo_surface_t* by_cairo = noise(rng, paint.width, paint.height, false);
@@ -69,8 +69,11 @@ int differing(const Paint& paint, std::mt19937& rng, int split) {
   EXPECT_TRUE(affine_of(inverse.source_at(paint.at_x, paint.at_y), paint.bitmap_w, paint.bitmap_h, paint.width,
                         paint.height, &affine))
       << paint.what;
-  lay_on(affine, pixels_of(bitmap), b, 0, split);
-  lay_on(affine, pixels_of(bitmap), b, split, paint.height);
+  // Above the split whole; below it in two halves side by side.
+  const int middle = paint.width / 2;
+  lay_on(affine, pixels_of(bitmap), b, {0, 0, paint.width, split});
+  lay_on(affine, pixels_of(bitmap), b, {0, split, middle, paint.height - split});
+  lay_on(affine, pixels_of(bitmap), b, {middle, split, paint.width - middle, paint.height - split});
   cairo_surface_mark_dirty(laid);
 
   const Pixels done = pixels_of(by_cairo);
@@ -84,7 +87,7 @@ int differing(const Paint& paint, std::mt19937& rng, int split) {
   return differ;
 }
 
-TEST(Affine, APaintLaidOnInBandsIsCairosPaint) {
+TEST(Affine, APaintLaidOnInPiecesIsCairosPaint) {
   const double pi = 3.14159265358979323846;
   const std::vector<Paint> cases = {
       {"a needle at the gauge's own size", 1, 1, 110, 110, true, 0.7, -12, -4, 90, 9, 220, 220},

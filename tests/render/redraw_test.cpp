@@ -238,6 +238,28 @@ TEST(Redraw, ASpriteTurnedAndMovedIsTheSpriteDrawnAfresh) {
   }
 }
 
+// Only the pixels a moved element was and is on are drawn again; a readout drawn in place that
+// they cross is drawn again whole. The clock's second hand sweeps across its time window (a
+// text with no background, under the hands) at three sizes.
+TEST(Redraw, AReadoutAMovingHandCrossesIsDrawnAgainWhole) {
+  host::PanelHost host;
+  host::Gauge& g = host.install(host.load(std::string(ORVIK_PLUGIN_DIR) + "/Orvik_Instr.so"), "Clock");
+  render::Renderer smaller, own_size, larger, reference;
+  reference.set_reference(true);
+  const render::Size own = reference.gauge_size(g);
+  for (int step = 0; step < 40; ++step) {
+    host.vars().set(557, 36000.0 + 22.0 + 0.4 * step);  // 10:00:22 to 10:00:38: the hand points down
+    host.update();
+    const std::pair<render::Renderer*, int> drawings[] = {{&smaller, 7}, {&own_size, 10}, {&larger, 15}};
+    for (const auto& [quick, tenths] : drawings) {
+      const int width = own.width * tenths / 10, height = own.height * tenths / 10;
+      reference.redraw_next(g);
+      ASSERT_EQ(difference(quick->gauge_image(g, width, height), reference.gauge_image(g, width, height)), "")
+          << "step " << step << ", " << width << " x " << height;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
