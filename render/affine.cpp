@@ -157,6 +157,10 @@ inline void sample_over(const uint32_t* top, std::ptrdiff_t stride, int dx, int 
 
 Pixels pixels_of(cairo_surface_t* image) {
   cairo_surface_flush(image);
+  return raw_pixels(image);
+}
+
+Pixels raw_pixels(cairo_surface_t* image) {
   return {reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image)), cairo_image_surface_get_width(image),
           cairo_image_surface_get_height(image), cairo_image_surface_get_stride(image) / 4};
 }

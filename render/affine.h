@@ -26,6 +26,8 @@ struct Pixels {
   int width = 0, height = 0, stride = 0;
 };
 Pixels pixels_of(cairo_surface_t* image);  // flushed first
+// The same, not flushed: for a drawing thread, the picture flushed by the caller beforehand.
+Pixels raw_pixels(cairo_surface_t* image);
 
 struct Affine {
   int32_t m[2][3] = {};   // picture → bitmap, 16.16 (pixman's transform, its last row 0 0 1)

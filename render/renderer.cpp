@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <initializer_list>
+#include <thread>
 
 #include "render/affine.h"
 #include "render/bitmap.h"
@@ -20,6 +22,9 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 constexpr int PLACEHOLDER_PX = 24;  // side of the box that stands in for a missing picture
+// About how long a band of a long drawing takes: short enough that the longest drawing does not
+// hold up the frame, long enough that a band's own cost is small beside it.
+constexpr double BAND_S = 25e-6;
 
 // Colour channel multipliers of each shade (red, green, blue).
 struct Tint {
@@ -600,34 +605,25 @@ bool Renderer::moved_affine(Cached& c, const host::Gauge& gauge, const host::Dra
   return affine_of(pattern, surface_w(s), surface_h(s), c.ahead_width, c.ahead_height, a);
 }
 
-void Renderer::lay_moved(Cached& c, const host::Gauge& gauge, std::size_t index, const Affine& a, cairo_surface_t* from,
-                         const cairo_rectangle_int_t& clip) {
-  const cairo_rectangle_int_t r = common(a.extents, clip);
+void Renderer::lay_moved(Cached& c, const Step& step, const cairo_rectangle_int_t& clip, pixman_image_t* target) {
+  const cairo_rectangle_int_t r = common(step.affine.extents, clip);
   if (r.width == 0) return;
-  cairo_surface_t* image = c.image.get();
-  if (gauge.drawn()[index].kind != ELEMENT_SPRITE) {
-    lay_on(a, pixels_of(from), pixels_of(image), r);
-    cairo_surface_mark_dirty(image);
+  if (step.mask == nullptr) {
+    lay_on(step.affine, raw_pixels(step.from), raw_pixels(c.image.get()), r);
     return;
   }
   // The sprite's group: the image turned and moved on a clear picture, then laid on through the
   // mask, both at whole pixels (a pixel the group leaves clear adds nothing), and cleared again.
-  if (c.group == nullptr) c.group = new_surface(c.ahead_width, c.ahead_height);
-  const Pixels group = pixels_of(c.group.get());
-  lay_on(a, pixels_of(from), group, r);
+  const Pixels group = raw_pixels(c.group.get());
+  lay_on(step.affine, raw_pixels(step.from), group, r);
   pixman_image_t* turned = pixman_image_create_bits(PIXMAN_a8r8g8b8, group.width, group.height, group.data,
                                                     group.stride * 4);
-  const Pixels drawn_mask = pixels_of(sprite_mask(c, gauge, index));
+  const Pixels drawn_mask = raw_pixels(step.mask);
   pixman_image_t* through = pixman_image_create_bits(PIXMAN_a8r8g8b8, drawn_mask.width, drawn_mask.height,
                                                      drawn_mask.data, drawn_mask.stride * 4);
-  const Pixels picture = pixels_of(image);
-  pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8r8g8b8, picture.width, picture.height, picture.data,
-                                                    picture.stride * 4);
   pixman_image_composite32(PIXMAN_OP_OVER, turned, through, target, r.x, r.y, r.x, r.y, r.x, r.y, r.width, r.height);
-  pixman_image_unref(target);
   pixman_image_unref(through);
   pixman_image_unref(turned);
-  cairo_surface_mark_dirty(image);
   for (int y = r.y; y < r.y + r.height; ++y) {
     std::memset(group.data + static_cast<std::ptrdiff_t>(y) * group.stride + r.x, 0, static_cast<std::size_t>(r.width) * 4);
   }
@@ -670,7 +666,7 @@ cairo_rectangle_int_t Renderer::cairo_reach(const Cached& c, const host::Gauge& 
   return {ix0, iy0, ix1 - ix0, iy1 - iy0};
 }
 
-void Renderer::draw_again(Cached& c, const host::Gauge& gauge, int width, int height) {
+bool Renderer::plan_again(Cached& c, const host::Gauge& gauge, int width, int height) {
   const std::vector<host::Drawn>& now = gauge.drawn();
   const cairo_rectangle_int_t all = {0, 0, width, height};
   c.damage = all;
@@ -683,7 +679,8 @@ void Renderer::draw_again(Cached& c, const host::Gauge& gauge, int width, int he
     draw(cr, gauge);
     cairo_destroy(cr);
     c.reach.clear();
-    return;
+    c.image_drawn = false;
+    return false;
   }
   // What the picture kept shows: the last drawing at this size and lighting, its elements'
   // reach known.
@@ -721,14 +718,8 @@ void Renderer::draw_again(Cached& c, const host::Gauge& gauge, int width, int he
   // How each later element is drawn, and the pixels it reaches: a kept piece (an element that
   // shows what it showed last time, laid on as its own picture, drawn once), a moved element laid
   // on through affine.h, or Cairo in place (texts, drums, placeholders).
-  enum class How { nothing, piece, laid, cairo };
-  struct Step {
-    How how = How::nothing;
-    const Piece* piece = nullptr;
-    Affine affine;
-    cairo_surface_t* from = nullptr;
-  };
-  std::vector<Step> steps(now.size());
+  std::vector<Step>& steps = c.steps;
+  steps.assign(now.size(), Step{});
   std::vector<cairo_rectangle_int_t> reach(now.size(), cairo_rectangle_int_t{0, 0, 0, 0});
   for (std::size_t i = first; i < now.size(); ++i) {
     const host::Drawn& d = now[i];
@@ -752,6 +743,10 @@ void Renderer::draw_again(Cached& c, const host::Gauge& gauge, int width, int he
     } else if (one_paint(gauge, d) && moved_affine(c, gauge, d, cr, &step.affine, &step.from)) {
       step.how = How::laid;
       reach[i] = step.affine.extents;
+      if (d.kind == ELEMENT_SPRITE && reach[i].width > 0) {
+        step.mask = sprite_mask(c, gauge, i);
+        if (c.group == nullptr) c.group = new_surface(width, height);
+      }
     } else {
       step.how = How::cairo;
       bool known = false;
@@ -786,51 +781,67 @@ void Renderer::draw_again(Cached& c, const host::Gauge& gauge, int width, int he
   }
   c.damage = damage;
   c.reach = std::move(reach);
+  c.first = first;
+  // Drawn in bands of rows on several threads only when nothing in the damage is drawn by Cairo.
+  c.bandable = true;
+  for (std::size_t i = first; i < now.size(); ++i) {
+    if (steps[i].how == How::cairo && common(c.reach[i], damage).width > 0) c.bandable = false;
+  }
+  // Every picture the steps read, flushed now: the rows are drawn from their pixels as they are.
+  cairo_surface_flush(c.image.get());
+  if (c.layer != nullptr) cairo_surface_flush(c.layer.get());
+  if (c.group != nullptr) cairo_surface_flush(c.group.get());
+  for (std::size_t i = first; i < now.size(); ++i) {
+    if (steps[i].from != nullptr) cairo_surface_flush(steps[i].from);
+    if (steps[i].mask != nullptr) cairo_surface_flush(steps[i].mask);
+    if (steps[i].piece != nullptr && steps[i].piece->image != nullptr) cairo_surface_flush(steps[i].piece->image.get());
+  }
+  c.cr = cr;
+  return true;
+}
 
-  // The layer copied, or the picture cleared, within the damage, and every element that reaches it
-  // laid on there in order.
-  cairo_surface_t* image = c.image.get();
-  const Pixels picture = pixels_of(image);
-  if (damage.width > 0) {
-    const Pixels layer = c.layer != nullptr ? pixels_of(c.layer.get()) : Pixels{};
-    for (int y = damage.y; y < damage.y + damage.height; ++y) {
-      uint32_t* row = picture.data + static_cast<std::ptrdiff_t>(y) * picture.stride + damage.x;
-      if (layer.data == nullptr) {
-        std::memset(row, 0, static_cast<std::size_t>(damage.width) * 4);
-      } else {
-        std::memcpy(row, layer.data + static_cast<std::ptrdiff_t>(y) * layer.stride + damage.x,
-                    static_cast<std::size_t>(damage.width) * 4);
-      }
+// The rows [y0, y1) of the damage drawn again: the layer copied, or the picture cleared, and every
+// element that reaches them laid on there, in order. `cr` draws the steps Cairo draws; a band
+// drawn beside others (no Cairo step in the damage) has none and touches only pixels.
+void Renderer::draw_rows(Cached& c, const host::Gauge& gauge, int y0, int y1, cairo_t* cr) {
+  const std::vector<host::Drawn>& now = gauge.drawn();
+  const cairo_rectangle_int_t damage = common(c.damage, {c.damage.x, y0, c.damage.width, y1 - y0});
+  if (damage.width == 0) return;
+  const Pixels picture = raw_pixels(c.image.get());
+  const Pixels layer = c.layer != nullptr ? raw_pixels(c.layer.get()) : Pixels{};
+  for (int y = damage.y; y < damage.y + damage.height; ++y) {
+    uint32_t* row = picture.data + static_cast<std::ptrdiff_t>(y) * picture.stride + damage.x;
+    if (layer.data == nullptr) {
+      std::memset(row, 0, static_cast<std::size_t>(damage.width) * 4);
+    } else {
+      std::memcpy(row, layer.data + static_cast<std::ptrdiff_t>(y) * layer.stride + damage.x,
+                  static_cast<std::size_t>(damage.width) * 4);
     }
   }
-  cairo_surface_mark_dirty(image);
-  pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, picture.data, picture.stride * 4);
-  for (std::size_t i = first; i < now.size() && damage.width > 0; ++i) {
-    const Step& step = steps[i];
+  pixman_image_t* target =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, picture.width, picture.height, picture.data, picture.stride * 4);
+  for (std::size_t i = c.first; i < now.size(); ++i) {
+    const Step& step = c.steps[i];
     const cairo_rectangle_int_t r = common(c.reach[i], damage);
     if (step.how == How::nothing || r.width == 0) continue;
     if (step.how == How::laid) {
-      lay_moved(c, gauge, i, step.affine, step.from, damage);
+      lay_moved(c, step, damage, target);
     } else if (step.how == How::cairo) {
       const host::Drawn& d = now[i];
+      cairo_surface_mark_dirty(c.image.get());
       if (d.kind == ELEMENT_SPRITE && one_paint(gauge, d)) draw_sprite(cr, gauge, d, sprite_mask(c, gauge, i));
       else draw_element(cr, gauge, d);
+      cairo_surface_flush(c.image.get());
     } else {
       // A kept piece: the operation Cairo hands to pixman for a picture laid on at whole pixels.
-      cairo_surface_t* part = step.piece->image.get();
-      cairo_surface_flush(image);
-      pixman_image_t* from = pixman_image_create_bits(
-          PIXMAN_a8r8g8b8, surface_w(part), surface_h(part),
-          reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(part)), cairo_image_surface_get_stride(part));
+      const Pixels part = raw_pixels(step.piece->image.get());
+      pixman_image_t* from = pixman_image_create_bits(PIXMAN_a8r8g8b8, part.width, part.height, part.data, part.stride * 4);
       pixman_image_composite32(PIXMAN_OP_OVER, from, nullptr, target, r.x - step.piece->x, r.y - step.piece->y, 0, 0,
                                r.x, r.y, r.width, r.height);
       pixman_image_unref(from);
-      cairo_surface_mark_dirty(image);
     }
   }
   pixman_image_unref(target);
-  cairo_destroy(cr);
-  c.image_drawn = true;
 }
 
 bool Renderer::changed(Cached& c, const host::Gauge& gauge, int width, int* height) {
@@ -847,13 +858,27 @@ bool Renderer::changed(Cached& c, const host::Gauge& gauge, int width, int* heig
 
 void Renderer::draw_picture(Cached& c, const host::Gauge& gauge, int width, int height) {
   const auto start = std::chrono::steady_clock::now();
-  draw_again(c, gauge, width, height);
+  if (plan_again(c, gauge, width, height)) {
+    draw_rows(c, gauge, 0, height, c.cr);
+    finish_picture(c);
+  }
+  keep_drawn(c, gauge, width, height);
+  c.cost_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Renderer::finish_picture(Cached& c) {
+  cairo_destroy(c.cr);
+  c.cr = nullptr;
+  cairo_surface_mark_dirty(c.image.get());
+  c.image_drawn = true;
+}
+
+void Renderer::keep_drawn(Cached& c, const host::Gauge& gauge, int width, int height) {
   c.drawn = gauge.drawn();
   c.stale = false;
   c.width = width;
   c.height = height;
   c.night = night_;
-  c.cost_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 cairo_surface_t* Renderer::gauge_image(const host::Gauge& gauge, int width, int height,
@@ -912,6 +937,8 @@ void Renderer::gauge_images(std::vector<Request>& requests) {
   struct Job {
     Request* request;
     Cached* cached;
+    bool banded = false;  // its rows drawn in bands beside the other parts
+    double plan_s = 0;
   };
   std::set<const host::Gauge*> seen;
   for (const Request& r : requests) {
@@ -939,9 +966,61 @@ void Renderer::gauge_images(std::vector<Request>& requests) {
   // The longest first, so that the last part to start is a short one.
   std::stable_sort(jobs.begin(), jobs.end(),
                    [](const Job& a, const Job& b) { return a.cached->cost_s > b.cached->cost_s; });
-  run_parts(jobs.size(), [&](std::size_t i) {
-    draw_picture(*jobs[i].cached, *jobs[i].request->gauge, jobs[i].request->width, jobs[i].request->height);
+  // A long drawing that only lays pixels on (no Cairo step where it changed, last time) is cut into
+  // bands of rows, each a part of its own, drawn once the drawing is worked out.
+  struct Band {
+    std::size_t job;
+    int index, of;
+  };
+  std::vector<Band> bands;
+  const int threads = reference_ ? 1 : this->threads();
+  for (std::size_t j = 0; j < jobs.size() && threads > 1; ++j) {
+    const Cached& c = *jobs[j].cached;
+    if (!c.bandable || c.cost_s < 2 * BAND_S) continue;
+    const int of = std::min(threads, static_cast<int>(std::ceil(c.cost_s / BAND_S)));
+    for (int k = 0; k < of; ++k) bands.push_back({j, k, of});
+  }
+  std::vector<std::atomic<bool>> planned(jobs.size());
+  std::vector<double> band_s(bands.size(), 0.0);
+  run_parts(jobs.size() + bands.size(), [&](std::size_t i) {
+    const auto start = std::chrono::steady_clock::now();
+    if (i < jobs.size()) {
+      Job& job = jobs[i];
+      Cached& c = *job.cached;
+      const Request& r = *job.request;
+      const bool rows = plan_again(c, *r.gauge, r.width, r.height);
+      keep_drawn(c, *r.gauge, r.width, r.height);
+      bool cut = false;
+      for (const Band& band : bands) cut = cut || band.job == i;
+      job.banded = rows && cut && c.bandable;
+      if (rows && !job.banded) {
+        draw_rows(c, *r.gauge, 0, r.height, c.cr);
+        finish_picture(c);
+      }
+      job.plan_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      planned[i].store(true, std::memory_order_release);
+      return;
+    }
+    const Band& band = bands[i - jobs.size()];
+    // Parts are handed out in order, so the drawing's own part is under way on another thread.
+    while (!planned[band.job].load(std::memory_order_acquire)) std::this_thread::yield();
+    Job& job = jobs[band.job];
+    if (!job.banded) return;
+    const cairo_rectangle_int_t& damage = job.cached->damage;
+    const int y0 = damage.y + damage.height * band.index / band.of;
+    const int y1 = damage.y + damage.height * (band.index + 1) / band.of;
+    draw_rows(*job.cached, *job.request->gauge, y0, y1, nullptr);
+    band_s[i - jobs.size()] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   });
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    Cached& c = *jobs[j].cached;
+    c.cost_s = jobs[j].plan_s;
+    if (!jobs[j].banded) continue;
+    finish_picture(c);
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+      if (bands[b].job == j) c.cost_s += band_s[b];
+    }
+  }
   for (Job& job : jobs) job.request->damage = job.cached->damage;
 }
 

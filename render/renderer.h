@@ -89,6 +89,8 @@
 #include "render/affine.h"
 #include "render/workers.h"
 
+typedef union pixman_image pixman_image_t;  // pixman's own, for the steps that blend with it
+
 namespace render {
 
 struct SurfaceFree {
@@ -201,6 +203,16 @@ class Renderer {
     Surface image;  // nullptr: it covers nothing
     int x = 0, y = 0;
   };
+  // How an element after the layer is drawn again: a kept piece, laid on through affine.h (from
+  // `from`; a sprite through `mask`), or by Cairo in place (texts, drums, placeholders).
+  enum class How { nothing, piece, laid, cairo };
+  struct Step {
+    How how = How::nothing;
+    const Piece* piece = nullptr;
+    Affine affine;
+    cairo_surface_t* from = nullptr;
+    cairo_surface_t* mask = nullptr;
+  };
   struct Cached {
     std::vector<host::Drawn> drawn;
     int width = 0, height = 0;
@@ -221,6 +233,12 @@ class Renderer {
     bool image_drawn = false;                   // `image` holds the last quick drawing
     std::vector<cairo_rectangle_int_t> reach;   // each element's pixels in it (quick drawing)
     cairo_rectangle_int_t damage = {};          // what the last drawing drew again
+    // The drawing being made: its steps from element `first` on, whether its rows can be drawn
+    // in bands on several threads, the Cairo context of its Cairo steps.
+    std::vector<Step> steps;
+    std::size_t first = 0;
+    bool bandable = false;
+    cairo_t* cr = nullptr;
     double cost_s = 0;  // how long drawing it again took last time
   };
   // Whether the kept picture `c` is not what gauge_image() must return; resolves `height`.
@@ -230,15 +248,19 @@ class Renderer {
   // Reads every bitmap the gauge's Drawn list uses, so that drawing it only looks them up.
   void read_bitmaps(const host::Gauge& gauge);
   cairo_surface_t* bitmap_held(const host::Module& module, int32_t id, Shade shade);  // bitmaps_lock_ held
-  void draw_again(Cached& c, const host::Gauge& gauge, int width, int height);
+  // Works out what to draw again (true) or draws the reference way (false); then draw_rows()
+  // over all the rows or in bands, then finish_picture(); keep_drawn() once planned.
+  bool plan_again(Cached& c, const host::Gauge& gauge, int width, int height);
+  void draw_rows(Cached& c, const host::Gauge& gauge, int y0, int y1, cairo_t* cr);
+  void finish_picture(Cached& c);
+  void keep_drawn(Cached& c, const host::Gauge& gauge, int width, int height);
   void draw_layer(Cached& c, const host::Gauge& gauge, std::size_t count);
   bool one_paint(const host::Gauge& gauge, const host::Drawn& d);
   const Piece* piece(Cached& c, const host::Gauge& gauge, std::size_t index);
   cairo_surface_t* sprite_mask(Cached& c, const host::Gauge& gauge, std::size_t index);
   bool moved_affine(Cached& c, const host::Gauge& gauge, const host::Drawn& d, cairo_t* cr, Affine* a,
                     cairo_surface_t** from);
-  void lay_moved(Cached& c, const host::Gauge& gauge, std::size_t index, const Affine& a, cairo_surface_t* from,
-                 const cairo_rectangle_int_t& clip);
+  void lay_moved(Cached& c, const Step& step, const cairo_rectangle_int_t& clip, pixman_image_t* target);
   cairo_rectangle_int_t cairo_reach(const Cached& c, const host::Gauge& gauge, const host::Drawn& d, bool* known);
   static void scale_to(cairo_t* cr, Size own, int width, int height);
 
