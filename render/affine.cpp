@@ -235,8 +235,12 @@ bool affine_of(const cairo_matrix_t& pattern, int bitmap_w, int bitmap_h, int wi
   const int ex2 = static_cast<int>(std::min(x2, static_cast<double>(width)));
   const int ey2 = static_cast<int>(std::min(y2, static_cast<double>(height)));
   if (ex1 >= ex2 || ey1 >= ey2) return true;
+  return affine_over(pattern, {ex1, ey1, ex2 - ex1, ey2 - ey1}, out);
+}
+
+bool affine_over(const cairo_matrix_t& pattern, const cairo_rectangle_int_t& box, Affine* out) {
   Affine a;
-  a.extents = {ex1, ey1, ex2 - ex1, ey2 - ey1};
+  a.extents = box;
 
   // A whole-pixel move: a plain copy of pixels, as Cairo draws it (no transform).
   if (is_translation(pattern) && (pattern.x0 == 0 && pattern.y0 == 0)) {

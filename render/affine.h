@@ -29,6 +29,15 @@ Pixels pixels_of(cairo_surface_t* image);  // flushed first
 // The same, not flushed: for a drawing thread, the picture flushed by the caller beforehand.
 Pixels raw_pixels(cairo_surface_t* image);
 
+// Whether this build's Cairo works its transforms out as this file does. A 32-bit x86 Cairo does
+// it on the x87 unit, whose wider intermediate results round differently now and then: there
+// the renderer leaves every such paint to Cairo.
+#if defined(__i386__)
+constexpr bool AFFINE_AS_CAIRO = false;
+#else
+constexpr bool AFFINE_AS_CAIRO = true;
+#endif
+
 struct Affine {
   int32_t m[2][3] = {};   // picture → bitmap, 16.16 (pixman's transform, its last row 0 0 1)
   int dx = 0, dy = 0;     // added to a picture pixel before the transform
@@ -43,6 +52,10 @@ struct Affine {
 // transform (a scale or move beyond what pixman holds).
 bool affine_of(const cairo_matrix_t& pattern, int bitmap_w, int bitmap_h, int width, int height,
                Affine* out);
+
+// The same paint composed over `box` (Cairo fits its transform at the centre of what it composes:
+// the paint's extents, or for a masked paint those the mask shares with them).
+bool affine_over(const cairo_matrix_t& pattern, const cairo_rectangle_int_t& box, Affine* out);
 
 // The inverse transform Cairo keeps beside a context's: built step by step as cairo_scale(),
 // cairo_translate() and cairo_rotate() build the transform, each step's inverse applied last.

@@ -542,17 +542,21 @@ const Renderer::Piece* Renderer::piece(Cached& c, const host::Gauge& gauge, std:
 // filtered sampling of the mask was most of a turning sprite's time.
 cairo_surface_t* Renderer::sprite_mask(Cached& c, const host::Gauge& gauge, std::size_t index) {
   const host::Drawn& d = gauge.drawn()[index];
+  // A sprite's mask sits at the element's position, a drum's window at its Drawn one.
+  const double x = d.kind == ELEMENT_SPRITE ? d.element->x : d.x, y = d.kind == ELEMENT_SPRITE ? d.element->y : d.y;
   auto kept = c.masks.find(index);
-  if (kept != c.masks.end() && kept->second.first == d.bitmap + 1) return kept->second.second.get();
+  if (kept != c.masks.end() && kept->second.bitmap == d.bitmap + 1 && kept->second.x == x && kept->second.y == y) {
+    return kept->second.image.get();
+  }
   Surface drawn = new_surface(c.ahead_width, c.ahead_height);
   cairo_t* cr = cairo_create(drawn.get());
   scale_to(cr, c.own, c.ahead_width, c.ahead_height);
-  cairo_set_source_surface(cr, bitmap(gauge.module(), d.bitmap + 1), d.element->x, d.element->y);
+  cairo_set_source_surface(cr, bitmap(gauge.module(), d.bitmap + 1), x, y);
   cairo_paint(cr);
   cairo_destroy(cr);
   auto& slot = c.masks[index];
-  slot = {d.bitmap + 1, std::move(drawn)};
-  return slot.second.get();
+  slot = {d.bitmap + 1, x, y, std::move(drawn)};
+  return slot.image.get();
 }
 
 // How a moved element is drawn with the pixels Cairo's paint of it gives, through affine.h: a
@@ -603,6 +607,37 @@ bool Renderer::moved_affine(Cached& c, const host::Gauge& gauge, const host::Dra
       return false;
   }
   return affine_of(pattern, surface_w(s), surface_h(s), c.ahead_width, c.ahead_height, a);
+}
+
+// A drum moved: its strip turned onto a clear picture, then seen through its window (the mask,
+// drawn once at the picture's size, sprite_mask()). Cairo composes a drum over the pixels its
+// window and its strip share, and fits both transforms at their centre; when the strip covers
+// the window (a drum's strip is longer than its window), that is the window's own box, the box
+// the mask drawn ahead was drawn over, so the same pixels come. False otherwise: Cairo draws it.
+bool Renderer::moved_drum(Cached& c, const host::Gauge& gauge, const host::Drawn& d, std::size_t index, cairo_t* cr,
+                          Step* step) {
+  cairo_surface_t* strip = bitmap(gauge.module(), d.bitmap, shade_of(d.element->image_flags, night_));
+  cairo_surface_t* window = bitmap(gauge.module(), d.bitmap + 1);
+  step->affine = Affine{};
+  if (!placeable(cr, d.x, d.y)) return true;
+  const double ox = -(surface_w(strip) - surface_w(window)) * d.strip_x;
+  const double oy = -(surface_h(strip) - surface_h(window)) * d.strip_y;
+  InverseCtm inverse;
+  inverse.scale(static_cast<double>(c.ahead_width) / c.own.width, static_cast<double>(c.ahead_height) / c.own.height);
+  const cairo_matrix_t strip_pattern = inverse.source_at(d.x + ox, d.y + oy);
+  Affine laid, seen;
+  if (!affine_of(strip_pattern, surface_w(strip), surface_h(strip), c.ahead_width, c.ahead_height, &laid) ||
+      !affine_of(inverse.source_at(d.x, d.y), surface_w(window), surface_h(window), c.ahead_width, c.ahead_height,
+                 &seen)) {
+    return false;
+  }
+  const cairo_rectangle_int_t box = seen.extents, both = common(laid.extents, box);
+  if (box.width == 0) return true;
+  if (both.x != box.x || both.y != box.y || both.width != box.width || both.height != box.height) return false;
+  if (!affine_over(strip_pattern, box, &step->affine)) return false;
+  step->from = strip;
+  step->mask = sprite_mask(c, gauge, index);
+  return true;
 }
 
 void Renderer::lay_moved(Cached& c, const Step& step, const cairo_rectangle_int_t& clip, pixman_image_t* target) {
@@ -740,13 +775,12 @@ bool Renderer::plan_again(Cached& c, const host::Gauge& gauge, int width, int he
       if (step.piece->image != nullptr) {
         reach[i] = {step.piece->x, step.piece->y, surface_w(step.piece->image.get()), surface_h(step.piece->image.get())};
       }
-    } else if (one_paint(gauge, d) && moved_affine(c, gauge, d, cr, &step.affine, &step.from)) {
+    } else if (AFFINE_AS_CAIRO && one_paint(gauge, d) && (d.kind == ELEMENT_MOVING ? moved_drum(c, gauge, d, i, cr, &step)
+                                                                : moved_affine(c, gauge, d, cr, &step.affine, &step.from))) {
       step.how = How::laid;
       reach[i] = step.affine.extents;
-      if (d.kind == ELEMENT_SPRITE && reach[i].width > 0) {
-        step.mask = sprite_mask(c, gauge, i);
-        if (c.group == nullptr) c.group = new_surface(width, height);
-      }
+      if (d.kind == ELEMENT_SPRITE && reach[i].width > 0) step.mask = sprite_mask(c, gauge, i);
+      if (step.mask != nullptr && c.group == nullptr) c.group = new_surface(width, height);
     } else {
       step.how = How::cairo;
       bool known = false;

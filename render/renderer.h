@@ -227,8 +227,14 @@ class Renderer {
     Surface layer;                        // the first layer_drawn.size() elements; none for 0
     std::vector<host::Drawn> layer_drawn;
     std::unordered_map<std::size_t, Piece> pieces;  // by index in the Drawn list
-    // Each Sprite's mask drawn at the picture's size: its bitmap id, its picture.
-    std::unordered_map<std::size_t, std::pair<int32_t, Surface>> masks;
+    // Each Sprite's mask, and each drum's window, drawn at the picture's size: its bitmap id and
+    // place, its picture.
+    struct Mask {
+      int32_t bitmap = 0;
+      double x = 0, y = 0;
+      Surface image;
+    };
+    std::unordered_map<std::size_t, Mask> masks;
     Surface group;      // a clear picture a moving sprite is turned onto before its mask
     bool image_drawn = false;                   // `image` holds the last quick drawing
     std::vector<cairo_rectangle_int_t> reach;   // each element's pixels in it (quick drawing)
@@ -260,6 +266,8 @@ class Renderer {
   cairo_surface_t* sprite_mask(Cached& c, const host::Gauge& gauge, std::size_t index);
   bool moved_affine(Cached& c, const host::Gauge& gauge, const host::Drawn& d, cairo_t* cr, Affine* a,
                     cairo_surface_t** from);
+  bool moved_drum(Cached& c, const host::Gauge& gauge, const host::Drawn& d, std::size_t index, cairo_t* cr,
+                  Step* step);
   void lay_moved(Cached& c, const Step& step, const cairo_rectangle_int_t& clip, pixman_image_t* target);
   cairo_rectangle_int_t cairo_reach(const Cached& c, const host::Gauge& gauge, const host::Drawn& d, bool* known);
   static void scale_to(cairo_t* cr, Size own, int width, int height);

@@ -88,6 +88,7 @@ int differing(const Paint& paint, std::mt19937& rng, int split) {
 }
 
 TEST(Affine, APaintLaidOnInPiecesIsCairosPaint) {
+  if (!AFFINE_AS_CAIRO) GTEST_SKIP() << "this build's Cairo rounds its transforms on the x87 unit; it draws them itself";
   const double pi = 3.14159265358979323846;
   const std::vector<Paint> cases = {
       {"a needle at the gauge's own size", 1, 1, 110, 110, true, 0.7, -12, -4, 90, 9, 220, 220},
