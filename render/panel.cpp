@@ -122,15 +122,16 @@ cairo_region_t* Panel::window_changes(std::size_t index, const Renderer& rendere
       renderer.reference()) {
     return cairo_region_create_rectangle(&all);
   }
-  cairo_region_t* changed = cairo_region_create();
+  // The region made in one go from all the rectangles (a union per rectangle costs more).
+  std::vector<cairo_rectangle_int_t> drawn;
   const std::vector<Placed>& placed = placed_[index];
   for (std::size_t i = 0; i < placed.size(); ++i) {
     if (!pictures[i].redrawn) continue;
     const Placed& p = placed[i];
     const cairo_rectangle_int_t& d = pictures[i].damage;
-    const cairo_rectangle_int_t r = rect(p.line->x + d.x, p.line->y + d.y, d.width, d.height);
-    cairo_region_union_rectangle(changed, &r);
+    drawn.push_back(rect(p.line->x + d.x, p.line->y + d.y, d.width, d.height));
   }
+  cairo_region_t* changed = cairo_region_create_rectangles(drawn.data(), static_cast<int>(drawn.size()));
   cairo_region_intersect_rectangle(changed, &all);
   return changed;
 }
@@ -399,30 +400,27 @@ cairo_surface_t* Panel::panel_image(Renderer& renderer, bool* redrawn) {
   const bool whole = first_frame || screen_stale_ || screen_night_ != renderer.night() ||
                      renderer.reference() || shown_now != screen_shown_;
   const cairo_rectangle_int_t all_screen = rect(0, 0, screen_w_, screen_h_);
-  cairo_region_t* changed = cairo_region_create();
+  std::vector<cairo_rectangle_int_t> on_screen;  // every window's, on the screen
   for (Composition& c : windows) {
     const PanelWindow& window = config_.windows[c.index];
     WindowPicture& picture = windows_[c.index];
     // What of the window goes to the screen: all of it when the screen is composed whole, else
     // what changed since the screen last took it.
     const cairo_rectangle_int_t whole_window = rect(0, 0, window.width, window.height);
-    c.to_screen = whole ? cairo_region_create_rectangle(&whole_window) : cairo_region_create();
-    if (!whole) {
-      for (const cairo_rectangle_int_t& r : picture.pending) cairo_region_union_rectangle(c.to_screen, &r);
-    }
+    c.to_screen = whole ? cairo_region_create_rectangle(&whole_window)
+                        : cairo_region_create_rectangles(picture.pending.data(), static_cast<int>(picture.pending.size()));
     picture.pending.clear();
-    cairo_region_t* on_screen = cairo_region_copy(c.to_screen);
-    cairo_region_translate(on_screen, window.x, window.y);
-    cairo_region_union(changed, on_screen);
-    cairo_region_destroy(on_screen);
+    const int n = cairo_region_num_rectangles(c.to_screen);
+    for (int i = 0; i < n; ++i) {
+      cairo_rectangle_int_t r;
+      cairo_region_get_rectangle(c.to_screen, i, &r);
+      on_screen.push_back(rect(r.x + window.x, r.y + window.y, r.width, r.height));
+    }
     c.alone = alone[c.index];
   }
-  if (whole) {
-    cairo_region_destroy(changed);
-    changed = cairo_region_create_rectangle(&all_screen);
-  } else {
-    cairo_region_intersect_rectangle(changed, &all_screen);
-  }
+  cairo_region_t* changed = whole ? cairo_region_create_rectangle(&all_screen)
+                                  : cairo_region_create_rectangles(on_screen.data(), static_cast<int>(on_screen.size()));
+  if (!whole) cairo_region_intersect_rectangle(changed, &all_screen);
   const bool drawn = !cairo_region_is_empty(changed);
   if (redrawn) *redrawn = drawn;
   // The screen's own colour shows only where no window is. Composed the plain way, it fills the
