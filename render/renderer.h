@@ -48,10 +48,16 @@
 //   - the picture of every later element that is drawn again as it was the time before (a
 //     bezel or hub cap over the needles; a needle that has not moved): drawn alone on a clear
 //     image of the gauge's size, cut to the pixels it covers, and laid on at a whole-pixel offset,
-//     one unscaled blend in place of a scaled, turned and filtered one (pixman's, as Cairo's). An element that moved is
-//     drawn in place.
-//   - each Sprite's mask drawn at the picture's size: a turning sprite (an attitude sphere) is
-//     seen through it unscaled, in place of sampling the mask again at every turn.
+//     one unscaled blend in place of a scaled, turned and filtered one (pixman's, as Cairo's).
+//   - each Sprite's mask, and each drum's window, drawn at the picture's size: a turning sprite (an
+//     attitude sphere) or a rolling drum is seen through it unscaled, in place of sampling the
+//     mask again at every turn.
+//   - where each element's pixels lie. A picture drawn again is drawn again only where an element
+//     that changed was and is (its damage), grown to cover whole any text or drum Cairo draws
+//     there; the panel composes only that.
+// An element that moved is laid on through affine.h, which samples its bitmap with the transform
+// and rounding Cairo itself would hand pixman, and only where the turned bitmap reaches; a text,
+// a drum whose strip does not cover its window, and a placeholder are drawn by Cairo in place.
 // A picture drawn this way is identical, pixel for pixel, to one drawn from the whole Drawn list:
 // each of those elements is one Cairo paint or mask, so drawing it over what lies below equals
 // blending its own picture, drawn alone under the same transform, over the same pixels. Strings
@@ -61,7 +67,8 @@
 // with.
 //
 // gauge_images() draws the gauges that changed side by side on the renderer's drawing threads
-// (set_threads(); Workers), the longest first. The caller's thread first compares each Drawn
+// (set_threads(); Workers), the longest first; a long one whose damage Cairo does not draw in is
+// cut into bands of rows, each a part of its own. The caller's thread first compares each Drawn
 // list, reads every bitmap the gauge uses and makes every picture and cache entry; a drawing
 // thread then touches only its own gauge's kept pictures and looks bitmaps up. Cairo reads a
 // bitmap drawn from two threads at once through a pixman image of its own for each drawing, so
