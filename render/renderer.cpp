@@ -9,9 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <atomic>
 #include <initializer_list>
-#include <thread>
 
 #include "render/affine.h"
 #include "render/bitmap.h"
@@ -22,9 +20,6 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 constexpr int PLACEHOLDER_PX = 24;  // side of the box that stands in for a missing picture
-// About how long a band of a long drawing takes: short enough that the longest drawing does not
-// hold up the frame, long enough that a band's own cost is small beside it.
-constexpr double BAND_S = 25e-6;
 
 // Colour channel multipliers of each shade (red, green, blue).
 struct Tint {
@@ -816,12 +811,7 @@ bool Renderer::plan_again(Cached& c, const host::Gauge& gauge, int width, int he
   c.damage = damage;
   c.reach = std::move(reach);
   c.first = first;
-  // Drawn in bands of rows on several threads only when nothing in the damage is drawn by Cairo.
-  c.bandable = true;
-  for (std::size_t i = first; i < now.size(); ++i) {
-    if (steps[i].how == How::cairo && common(c.reach[i], damage).width > 0) c.bandable = false;
-  }
-  // Every picture the steps read, flushed now: the rows are drawn from their pixels as they are.
+  // Every picture the steps read, flushed now: the damage is drawn from their pixels as they are.
   cairo_surface_flush(c.image.get());
   if (c.layer != nullptr) cairo_surface_flush(c.layer.get());
   if (c.group != nullptr) cairo_surface_flush(c.group.get());
@@ -834,16 +824,21 @@ bool Renderer::plan_again(Cached& c, const host::Gauge& gauge, int width, int he
   return true;
 }
 
-// The rows [y0, y1) of the damage drawn again: the layer copied, or the picture cleared, and every
-// element that reaches them laid on there, in order. `cr` draws the steps Cairo draws; a band
-// drawn beside others (no Cairo step in the damage) has none and touches only pixels.
-void Renderer::draw_rows(Cached& c, const host::Gauge& gauge, int y0, int y1, cairo_t* cr) {
+// The damage drawn again: the layer copied, or the picture cleared, and every element that reaches
+// it laid on there, in order (Cairo drawing its own steps through c.cr).
+void Renderer::draw_damage(Cached& c, const host::Gauge& gauge) {
   const std::vector<host::Drawn>& now = gauge.drawn();
-  const cairo_rectangle_int_t damage = common(c.damage, {c.damage.x, y0, c.damage.width, y1 - y0});
+  const cairo_rectangle_int_t damage = c.damage;
   if (damage.width == 0) return;
   const Pixels picture = raw_pixels(c.image.get());
   const Pixels layer = c.layer != nullptr ? raw_pixels(c.layer.get()) : Pixels{};
-  for (int y = damage.y; y < damage.y + damage.height; ++y) {
+  const bool whole_rows = damage.x == 0 && damage.width == picture.width && layer.stride == picture.stride;
+  if (whole_rows && layer.data != nullptr) {
+    std::memcpy(picture.data + static_cast<std::ptrdiff_t>(damage.y) * picture.stride,
+                layer.data + static_cast<std::ptrdiff_t>(damage.y) * layer.stride,
+                static_cast<std::size_t>(picture.stride) * 4 * damage.height);
+  }
+  for (int y = damage.y; y < damage.y + damage.height && !(whole_rows && layer.data != nullptr); ++y) {
     uint32_t* row = picture.data + static_cast<std::ptrdiff_t>(y) * picture.stride + damage.x;
     if (layer.data == nullptr) {
       std::memset(row, 0, static_cast<std::size_t>(damage.width) * 4);
@@ -863,8 +858,8 @@ void Renderer::draw_rows(Cached& c, const host::Gauge& gauge, int y0, int y1, ca
     } else if (step.how == How::cairo) {
       const host::Drawn& d = now[i];
       cairo_surface_mark_dirty(c.image.get());
-      if (d.kind == ELEMENT_SPRITE && one_paint(gauge, d)) draw_sprite(cr, gauge, d, sprite_mask(c, gauge, i));
-      else draw_element(cr, gauge, d);
+      if (d.kind == ELEMENT_SPRITE && one_paint(gauge, d)) draw_sprite(c.cr, gauge, d, sprite_mask(c, gauge, i));
+      else draw_element(c.cr, gauge, d);
       cairo_surface_flush(c.image.get());
     } else {
       // A kept piece: the operation Cairo hands to pixman for a picture laid on at whole pixels.
@@ -893,7 +888,7 @@ bool Renderer::changed(Cached& c, const host::Gauge& gauge, int width, int* heig
 void Renderer::draw_picture(Cached& c, const host::Gauge& gauge, int width, int height) {
   const auto start = std::chrono::steady_clock::now();
   if (plan_again(c, gauge, width, height)) {
-    draw_rows(c, gauge, 0, height, c.cr);
+    draw_damage(c, gauge);
     finish_picture(c);
   }
   keep_drawn(c, gauge, width, height);
@@ -971,8 +966,6 @@ void Renderer::gauge_images(std::vector<Request>& requests) {
   struct Job {
     Request* request;
     Cached* cached;
-    bool banded = false;  // its rows drawn in bands beside the other parts
-    double plan_s = 0;
   };
   std::set<const host::Gauge*> seen;
   for (const Request& r : requests) {
@@ -1000,61 +993,9 @@ void Renderer::gauge_images(std::vector<Request>& requests) {
   // The longest first, so that the last part to start is a short one.
   std::stable_sort(jobs.begin(), jobs.end(),
                    [](const Job& a, const Job& b) { return a.cached->cost_s > b.cached->cost_s; });
-  // A long drawing that only lays pixels on (no Cairo step where it changed, last time) is cut into
-  // bands of rows, each a part of its own, drawn once the drawing is worked out.
-  struct Band {
-    std::size_t job;
-    int index, of;
-  };
-  std::vector<Band> bands;
-  const int threads = reference_ ? 1 : this->threads();
-  for (std::size_t j = 0; j < jobs.size() && threads > 1; ++j) {
-    const Cached& c = *jobs[j].cached;
-    if (!c.bandable || c.cost_s < 2 * BAND_S) continue;
-    const int of = std::min(threads, static_cast<int>(std::ceil(c.cost_s / BAND_S)));
-    for (int k = 0; k < of; ++k) bands.push_back({j, k, of});
-  }
-  std::vector<std::atomic<bool>> planned(jobs.size());
-  std::vector<double> band_s(bands.size(), 0.0);
-  run_parts(jobs.size() + bands.size(), [&](std::size_t i) {
-    const auto start = std::chrono::steady_clock::now();
-    if (i < jobs.size()) {
-      Job& job = jobs[i];
-      Cached& c = *job.cached;
-      const Request& r = *job.request;
-      const bool rows = plan_again(c, *r.gauge, r.width, r.height);
-      keep_drawn(c, *r.gauge, r.width, r.height);
-      bool cut = false;
-      for (const Band& band : bands) cut = cut || band.job == i;
-      job.banded = rows && cut && c.bandable;
-      if (rows && !job.banded) {
-        draw_rows(c, *r.gauge, 0, r.height, c.cr);
-        finish_picture(c);
-      }
-      job.plan_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      planned[i].store(true, std::memory_order_release);
-      return;
-    }
-    const Band& band = bands[i - jobs.size()];
-    // Parts are handed out in order, so the drawing's own part is under way on another thread.
-    while (!planned[band.job].load(std::memory_order_acquire)) std::this_thread::yield();
-    Job& job = jobs[band.job];
-    if (!job.banded) return;
-    const cairo_rectangle_int_t& damage = job.cached->damage;
-    const int y0 = damage.y + damage.height * band.index / band.of;
-    const int y1 = damage.y + damage.height * (band.index + 1) / band.of;
-    draw_rows(*job.cached, *job.request->gauge, y0, y1, nullptr);
-    band_s[i - jobs.size()] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run_parts(jobs.size(), [&](std::size_t i) {
+    draw_picture(*jobs[i].cached, *jobs[i].request->gauge, jobs[i].request->width, jobs[i].request->height);
   });
-  for (std::size_t j = 0; j < jobs.size(); ++j) {
-    Cached& c = *jobs[j].cached;
-    c.cost_s = jobs[j].plan_s;
-    if (!jobs[j].banded) continue;
-    finish_picture(c);
-    for (std::size_t b = 0; b < bands.size(); ++b) {
-      if (bands[b].job == j) c.cost_s += band_s[b];
-    }
-  }
   for (Job& job : jobs) job.request->damage = job.cached->damage;
 }
 

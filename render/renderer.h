@@ -67,8 +67,7 @@
 // with.
 //
 // gauge_images() draws the gauges that changed side by side on the renderer's drawing threads
-// (set_threads(); Workers), the longest first; a long one whose damage Cairo does not draw in is
-// cut into bands of rows, each a part of its own. The caller's thread first compares each Drawn
+// (set_threads(); Workers), the longest first. The caller's thread first compares each Drawn
 // list, reads every bitmap the gauge uses and makes every picture and cache entry; a drawing
 // thread then touches only its own gauge's kept pictures and looks bitmaps up. Cairo reads a
 // bitmap drawn from two threads at once through a pixman image of its own for each drawing, so
@@ -246,11 +245,10 @@ class Renderer {
     bool image_drawn = false;                   // `image` holds the last quick drawing
     std::vector<cairo_rectangle_int_t> reach;   // each element's pixels in it (quick drawing)
     cairo_rectangle_int_t damage = {};          // what the last drawing drew again
-    // The drawing being made: its steps from element `first` on, whether its rows can be drawn
-    // in bands on several threads, the Cairo context of its Cairo steps.
+    // The drawing being made: its steps from element `first` on, the Cairo context of its
+    // Cairo steps.
     std::vector<Step> steps;
     std::size_t first = 0;
-    bool bandable = false;
     cairo_t* cr = nullptr;
     double cost_s = 0;  // how long drawing it again took last time
   };
@@ -261,10 +259,10 @@ class Renderer {
   // Reads every bitmap the gauge's Drawn list uses, so that drawing it only looks them up.
   void read_bitmaps(const host::Gauge& gauge);
   cairo_surface_t* bitmap_held(const host::Module& module, int32_t id, Shade shade);  // bitmaps_lock_ held
-  // Works out what to draw again (true) or draws the reference way (false); then draw_rows()
-  // over all the rows or in bands, then finish_picture(); keep_drawn() once planned.
+  // Works out what to draw again (true) or draws the reference way (false); then draw_damage()
+  // and finish_picture(); keep_drawn() after either.
   bool plan_again(Cached& c, const host::Gauge& gauge, int width, int height);
-  void draw_rows(Cached& c, const host::Gauge& gauge, int y0, int y1, cairo_t* cr);
+  void draw_damage(Cached& c, const host::Gauge& gauge);
   void finish_picture(Cached& c);
   void keep_drawn(Cached& c, const host::Gauge& gauge, int width, int height);
   void draw_layer(Cached& c, const host::Gauge& gauge, std::size_t count);
