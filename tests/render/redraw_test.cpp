@@ -205,6 +205,25 @@ TEST(Redraw, EveryGaugeDrawnAgainIsTheGaugeDrawnAfresh) {
   through_the_states(host, gauges, {&own_size, &smaller, &larger, &reference}, check);
 }
 
+// One gauge drawn the quick way at 0.7, 1 and 1.5 times its own size, each size by a renderer of
+// its own (each keeps its size's pictures), against the reference drawing.
+struct AtThreeSizes {
+  render::Renderer smaller, own_size, larger, reference;
+  AtThreeSizes() { reference.set_reference(true); }
+  // Where the quick pictures first differ from the reference ones, or "".
+  std::string difference_of(const host::Gauge& g) {
+    const render::Size own = reference.gauge_size(g);
+    const std::pair<render::Renderer*, int> drawings[] = {{&smaller, 7}, {&own_size, 10}, {&larger, 15}};
+    for (const auto& [quick, tenths] : drawings) {
+      const int width = own.width * tenths / 10, height = own.height * tenths / 10;
+      reference.redraw_next(g);
+      const std::string d = difference(quick->gauge_image(g, width, height), reference.gauge_image(g, width, height));
+      if (!d.empty()) return std::to_string(width) + " x " + std::to_string(height) + ": " + d;
+    }
+    return "";
+  }
+};
+
 // A turning sprite seen through its mask: the quick path draws each mask once at the picture's
 // size; the picture is the same at every turn and displacement, at three sizes.
 TEST(Redraw, ASpriteTurnedAndMovedIsTheSpriteDrawnAfresh) {
@@ -220,20 +239,12 @@ TEST(Redraw, ASpriteTurnedAndMovedIsTheSpriteDrawnAfresh) {
   for (const auto& sprite : sprites) {
     SCOPED_TRACE(sprite.gauge);
     host::Gauge& g = host.install(m, sprite.gauge, "");
-    render::Renderer smaller, own_size, larger, reference;  // each keeps its size's masks
-    reference.set_reference(true);
-    const render::Size own = reference.gauge_size(g);
+    AtThreeSizes drawn;
     for (int step = 0; step < 24; ++step) {
       host.vars().set(sprite.turn, -170.0 + 14.3 * step);
       host.vars().set(sprite.move, 9.0 * std::sin(step * 0.9));
       host.update();
-      const std::pair<render::Renderer*, int> drawings[] = {{&smaller, 7}, {&own_size, 10}, {&larger, 15}};
-      for (const auto& [quick, tenths] : drawings) {
-        const int width = own.width * tenths / 10, height = own.height * tenths / 10;
-        reference.redraw_next(g);
-        ASSERT_EQ(difference(quick->gauge_image(g, width, height), reference.gauge_image(g, width, height)), "")
-            << "step " << step << ", " << width << " x " << height;
-      }
+      ASSERT_EQ(drawn.difference_of(g), "") << "step " << step;
     }
   }
 }
@@ -244,19 +255,11 @@ TEST(Redraw, ASpriteTurnedAndMovedIsTheSpriteDrawnAfresh) {
 TEST(Redraw, AReadoutAMovingHandCrossesIsDrawnAgainWhole) {
   host::PanelHost host;
   host::Gauge& g = host.install(host.load(std::string(ORVIK_PLUGIN_DIR) + "/Orvik_Instr.so"), "Clock");
-  render::Renderer smaller, own_size, larger, reference;
-  reference.set_reference(true);
-  const render::Size own = reference.gauge_size(g);
+  AtThreeSizes drawn;
   for (int step = 0; step < 40; ++step) {
     host.vars().set(557, 36000.0 + 22.0 + 0.4 * step);  // 10:00:22 to 10:00:38: the hand points down
     host.update();
-    const std::pair<render::Renderer*, int> drawings[] = {{&smaller, 7}, {&own_size, 10}, {&larger, 15}};
-    for (const auto& [quick, tenths] : drawings) {
-      const int width = own.width * tenths / 10, height = own.height * tenths / 10;
-      reference.redraw_next(g);
-      ASSERT_EQ(difference(quick->gauge_image(g, width, height), reference.gauge_image(g, width, height)), "")
-          << "step " << step << ", " << width << " x " << height;
-    }
+    ASSERT_EQ(drawn.difference_of(g), "") << "step " << step;
   }
 }
 
