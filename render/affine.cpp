@@ -327,32 +327,6 @@ bool affine_over(const cairo_matrix_t& pattern, const cairo_rectangle_int_t& box
   return true;
 }
 
-void over_span(const uint32_t* from, uint32_t* to, int n) {
-  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80), by_255 = _mm_set1_epi16(0x0101);
-  const __m128i full = _mm_set1_epi16(0xff);
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-    const int alpha_bytes = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi32(s, 24), _mm_set1_epi32(0xff)));
-    if (alpha_bytes == 0xffff) {  // all four solid
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), s);
-      continue;
-    }
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xffff) continue;  // all four clear
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
-    auto blend = [&](__m128i s16, __m128i d16) {
-      // Each pixel's alpha across its four channels, then d × (255 − alpha) / 255 rounded, plus s.
-      __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xff), 0xff);
-      __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(full, a)), half);
-      return _mm_adds_epu16(_mm_mulhi_epu16(t, by_255), s16);
-    };
-    const __m128i lo = blend(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
-    const __m128i hi = blend(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(lo, hi));
-  }
-  for (; i < n; ++i) to[i] = over(from[i], to[i]);
-}
-
 cairo_rectangle_int_t common(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
   const int x0 = std::max(a.x, b.x), x1 = std::min(a.x + a.width, b.x + b.width);
   const int y0 = std::max(a.y, b.y), y1 = std::min(a.y + a.height, b.y + b.height);

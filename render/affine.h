@@ -78,7 +78,4 @@ cairo_rectangle_int_t common(const cairo_rectangle_int_t& a, const cairo_rectang
 // The smallest rectangle covering both (an empty one covers nothing).
 cairo_rectangle_int_t covering(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b);
 
-// `n` pixels laid OVER `n` others at whole pixels, as pixman lays them (exactly its rounding).
-void over_span(const uint32_t* from, uint32_t* to, int n);
-
 }  // namespace render

@@ -136,36 +136,5 @@ TEST(Affine, APaintLaidOnInPiecesIsCairosPaint) {
   }
 }
 
-TEST(Affine, PixelsLaidOverAtWholePixelsArePixmansOver) {
-  // Runs of solid, clear and half-lit pixels of every length up to a few dozen, over pictures
-  // solid and see-through.
-  std::mt19937 rng(7);
-  const int width = 1013, height = 64;
-  cairo_surface_t* from = noise(rng, width, height, true);
-  cairo_surface_t* under = noise(rng, width, height, false);
-  std::vector<uint32_t> ours(static_cast<std::size_t>(width) * height);
-  const Pixels f = pixels_of(from), u = pixels_of(under);
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(&ours[static_cast<std::size_t>(y) * width], u.data + y * u.stride, width * 4u);
-    for (int x = 0; x < width;) {
-      const int n = std::min(width - x, 1 + y % 37);
-      over_span(f.data + y * f.stride + x, &ours[static_cast<std::size_t>(y) * width + x], n);
-      x += n;
-    }
-  }
-  cairo_t* cr = cairo_create(under);
-  cairo_set_source_surface(cr, from, 0, 0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  const Pixels by_pixman = pixels_of(under);
-  int differ = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) differ += ours[static_cast<std::size_t>(y) * width + x] != by_pixman.data[y * by_pixman.stride + x];
-  }
-  EXPECT_EQ(differ, 0);
-  cairo_surface_destroy(from);
-  cairo_surface_destroy(under);
-}
-
 }  // namespace
 }  // namespace render
