@@ -17,8 +17,24 @@ void fill_bbggrr(cairo_t* cr, uint32_t c, double dim) {
   cairo_paint(cr);
 }
 
+cairo_rectangle_int_t rect(int x, int y, int width, int height) { return {x, y, width, height}; }
+
+bool overlaps(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
 constexpr uint32_t SCREEN_COLOUR = 0x141414;
 constexpr double NIGHT_PANEL = 0.22;  // the panel paint under night lighting
+
+// The pixel Cairo paints for a panel colour under a dimming factor.
+uint32_t colour_pixel(uint32_t bbggrr, double dim) {
+  Surface one = new_surface(1, 1);
+  cairo_t* cr = cairo_create(one.get());
+  fill_bbggrr(cr, bbggrr, dim);
+  cairo_destroy(cr);
+  cairo_surface_flush(one.get());
+  return *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(one.get()));
+}
 
 }  // namespace
 
@@ -67,6 +83,25 @@ Panel::Panel(host::PanelHost& host, PanelConfig config, const std::filesystem::p
       placed_[w].push_back({&line, &g, line.width, std::max(height, 1)});
     }
   }
+  // Each window's panel colour as Cairo paints it, by day and at night, and the screen's.
+  for (const PanelWindow& window : config_.windows) {
+    panel_pixels_.push_back({colour_pixel(window.background, 1.0), colour_pixel(window.background, NIGHT_PANEL)});
+  }
+  screen_pixel_ = colour_pixel(SCREEN_COLOUR, 1.0);
+  // Which gauges no other gauge of their window overlaps.
+  solo_.resize(placed_.size());
+  for (std::size_t w = 0; w < placed_.size(); ++w) {
+    const std::vector<Placed>& in = placed_[w];
+    solo_[w].assign(in.size(), true);
+    for (std::size_t a = 0; a < in.size(); ++a) {
+      for (std::size_t b = 0; b < in.size(); ++b) {
+        if (a != b && overlaps(rect(in[a].line->x, in[a].line->y, in[a].width, in[a].height),
+                               rect(in[b].line->x, in[b].line->y, in[b].width, in[b].height))) {
+          solo_[w][a] = false;
+        }
+      }
+    }
+  }
   screen_w_ = config_.screen_width;
   screen_h_ = config_.screen_height;
   if (screen_w_ == 0 || screen_h_ == 0) {
@@ -97,15 +132,6 @@ bool Panel::shown(std::size_t index) const {
   return host_.window_shown(config_.windows[index].number);
 }
 
-namespace {
-
-cairo_rectangle_int_t rect(int x, int y, int width, int height) { return {x, y, width, height}; }
-
-bool overlaps(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
-}  // namespace
 
 std::vector<Renderer::Request> Panel::requests(std::size_t index) const {
   std::vector<Renderer::Request> out;
@@ -123,13 +149,21 @@ cairo_region_t* Panel::window_changes(std::size_t index, const Renderer& rendere
     return cairo_region_create_rectangle(&all);
   }
   // The region made in one go from all the rectangles (a union per rectangle costs more).
+  // A gauge composed already by the thread that drew it is only for the screen to take.
   std::vector<cairo_rectangle_int_t> drawn;
   const std::vector<Placed>& placed = placed_[index];
   for (std::size_t i = 0; i < placed.size(); ++i) {
     if (!pictures[i].redrawn) continue;
     const Placed& p = placed[i];
     const cairo_rectangle_int_t& d = pictures[i].damage;
-    drawn.push_back(rect(p.line->x + d.x, p.line->y + d.y, d.width, d.height));
+    const cairo_rectangle_int_t r = rect(p.line->x + d.x, p.line->y + d.y, d.width, d.height);
+    if (!pictures[i].composed) {
+      drawn.push_back(r);
+      continue;
+    }
+    const int x0 = std::max(r.x, 0), x1 = std::min(r.x + r.width, all.width);
+    const int y0 = std::max(r.y, 0), y1 = std::min(r.y + r.height, all.height);
+    if (x0 < x1 && y0 < y1) picture.pending.push_back(rect(x0, y0, x1 - x0, y1 - y0));
   }
   cairo_region_t* changed = cairo_region_create_rectangles(drawn.data(), static_cast<int>(drawn.size()));
   cairo_region_intersect_rectangle(changed, &all);
@@ -154,16 +188,6 @@ std::vector<cairo_rectangle_int_t> in_rows(cairo_region_t* region, int y0, int y
     if (top < bottom) out.push_back({r.x, top, r.width, bottom - top});
   }
   return out;
-}
-
-// The pixel Cairo paints for a panel colour under a dimming factor.
-uint32_t colour_pixel(uint32_t bbggrr, double dim) {
-  Surface one = new_surface(1, 1);
-  cairo_t* cr = cairo_create(one.get());
-  fill_bbggrr(cr, bbggrr, dim);
-  cairo_destroy(cr);
-  cairo_surface_flush(one.get());
-  return *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(one.get()));
 }
 
 // Rectangle `r` of `image` filled with `pixel`.
@@ -233,11 +257,9 @@ void Panel::compose(std::vector<Composition>& windows, Renderer& renderer, cairo
   if (bare != nullptr) bands_of(bare, screen_w_, threads, [&](int y0, int y1) { bands.push_back({nullptr, y0, y1}); });
   if (screen_ != nullptr) cairo_surface_flush(screen_.get());
 
-  const uint32_t screen_colour = colour_pixel(SCREEN_COLOUR, 1.0);
+  const uint32_t screen_colour = screen_pixel_;
   std::vector<uint32_t> panel_colours;
-  for (const Composition& c : windows) {
-    panel_colours.push_back(colour_pixel(config_.windows[c.index].background, renderer.night() ? NIGHT_PANEL : 1.0));
-  }
+  for (const Composition& c : windows) panel_colours.push_back(panel_pixels_[c.index][renderer.night()]);
   auto compose_band = [&](std::size_t i) {
     const Band& band = bands[i];
     if (band.window == nullptr) {
@@ -356,7 +378,6 @@ cairo_surface_t* Panel::panel_image(Renderer& renderer, bool* redrawn) {
     const std::vector<Renderer::Request> own = requests(w);
     all.insert(all.end(), own.begin(), own.end());
   }
-  renderer.gauge_images(all);  // every changed gauge of every shown window at once
 
   // A shown window that no other shown window overlaps and that lies on the screen is composed
   // in the screen's own pixels: its picture is that part of the screen. Any other window keeps
@@ -389,6 +410,33 @@ cairo_surface_t* Panel::panel_image(Renderer& renderer, bool* redrawn) {
           CAIRO_FORMAT_ARGB32, window.width, window.height, stride));
     }
   }
+
+  // A gauge no other gauge of its window overlaps, in a window not composed whole this frame, is
+  // composed into the window where it changed by the drawing thread that drew it (its pixels
+  // still at hand there): the panel colour, then the gauge, as compose() would.
+  std::vector<cairo_surface_t*> composed_into;
+  for (std::size_t w = 0; w < count; ++w) {
+    WindowPicture& picture = windows_[w];
+    if (!shown_now[w] || picture.image == nullptr || picture.stale || picture.night != renderer.night() ||
+        renderer.reference()) {
+      continue;
+    }
+    const uint32_t colour = panel_pixels_[w][renderer.night()];
+    cairo_surface_flush(picture.image.get());
+    composed_into.push_back(picture.image.get());
+    for (std::size_t g = 0; g < placed_[w].size(); ++g) {
+      if (!solo_[w][g]) continue;
+      Renderer::Request& r = all[first[w] + g];
+      r.window = picture.image.get();
+      r.x = placed_[w][g].line->x;
+      r.y = placed_[w][g].line->y;
+      r.fill = colour;
+    }
+  }
+  if (!composed_into.empty()) cairo_surface_flush(screen_.get());
+  renderer.gauge_images(all);  // every changed gauge of every shown window at once
+  for (cairo_surface_t* image : composed_into) cairo_surface_mark_dirty(image);
+
   std::vector<Composition> windows;
   for (std::size_t w = 0; w < count; ++w) {
     if (!shown_now[w]) continue;

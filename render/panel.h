@@ -26,14 +26,17 @@
 // window and the screen are composed whole instead, with the same pixels.
 //
 // panel_image() hands every changed gauge of the shown windows to the renderer at once (drawn
-// side by side on its threads), then composes bands of rows of the windows and the screen on
-// the same threads. A shown window that no other shown window overlaps and that lies on the
+// side by side on its threads; a gauge no other gauge of its window overlaps is composed into
+// the window, where it changed, by the thread that drew it), then composes bands of rows of the
+// windows and the screen on the same threads. A shown window that no other shown window overlaps and that lies on the
 // screen is composed in the screen's own pixels (its window_image() is that part of the
 // screen); the others are copied to the screen after, in the order of the file.
 #pragma once
 
 #include <cairo.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -87,6 +90,9 @@ class Panel {
   host::PanelHost& host_;
   PanelConfig config_;
   std::vector<std::vector<Placed>> placed_;
+  std::vector<std::vector<bool>> solo_;  // by window and gauge: no other gauge of it overlaps
+  std::vector<std::array<uint32_t, 2>> panel_pixels_;  // by window: by day, at night
+  uint32_t screen_pixel_ = 0;
   std::vector<std::pair<std::string, host::Module*>> modules_;
   struct WindowPicture {
     Surface image;

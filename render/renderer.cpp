@@ -962,6 +962,21 @@ void Renderer::run_parts(std::size_t count, const std::function<void(std::size_t
   workers_->run(count, part);
 }
 
+void Renderer::compose_into(Request& r, const Cached& c) {
+  const Pixels to = raw_pixels(r.window), from = raw_pixels(c.image.get());
+  const cairo_rectangle_int_t area =
+      common({r.x + c.damage.x, r.y + c.damage.y, c.damage.width, c.damage.height}, {0, 0, to.width, to.height});
+  r.composed = true;
+  if (area.width == 0) return;
+  pixman_fill(to.data, to.stride, 32, area.x, area.y, area.width, area.height, r.fill);
+  pixman_image_t* picture = pixman_image_create_bits(PIXMAN_a8r8g8b8, from.width, from.height, from.data, from.stride * 4);
+  pixman_image_t* window = pixman_image_create_bits(PIXMAN_a8r8g8b8, to.width, to.height, to.data, to.stride * 4);
+  pixman_image_composite32(PIXMAN_OP_OVER, picture, nullptr, window, area.x - r.x, area.y - r.y, 0, 0, area.x, area.y,
+                           area.width, area.height);
+  pixman_image_unref(window);
+  pixman_image_unref(picture);
+}
+
 void Renderer::gauge_images(std::vector<Request>& requests) {
   struct Job {
     Request* request;
@@ -994,7 +1009,9 @@ void Renderer::gauge_images(std::vector<Request>& requests) {
   std::stable_sort(jobs.begin(), jobs.end(),
                    [](const Job& a, const Job& b) { return a.cached->cost_s > b.cached->cost_s; });
   run_parts(jobs.size(), [&](std::size_t i) {
-    draw_picture(*jobs[i].cached, *jobs[i].request->gauge, jobs[i].request->width, jobs[i].request->height);
+    Request& r = *jobs[i].request;
+    draw_picture(*jobs[i].cached, *r.gauge, r.width, r.height);
+    if (r.window != nullptr) compose_into(r, *jobs[i].cached);
   });
   for (Job& job : jobs) job.request->damage = job.cached->damage;
 }

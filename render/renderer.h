@@ -177,13 +177,20 @@ class Renderer {
 
   // gauge_image() of several gauges, each at most once: the caller's thread reads each gauge's
   // Drawn list and bitmaps, then the gauges that changed are drawn side by side on the drawing
-  // threads. Fills in `image`, `redrawn` and `damage` of every request.
+  // threads. Fills in `image`, `redrawn`, `damage` and `composed` of every request.
   struct Request {
     const host::Gauge* gauge = nullptr;
     int width = 0, height = 0;
     cairo_surface_t* image = nullptr;
     bool redrawn = false;
     cairo_rectangle_int_t damage = {};  // what was drawn again, in the picture's pixels
+    // Where the picture is composed as soon as it is drawn, by the thread that drew it: what
+    // changed of it filled with `fill` in `window` (the picture at x, y), then the picture laid
+    // OVER it there, as the panel composes a gauge no other gauge overlaps. `composed` says it was.
+    cairo_surface_t* window = nullptr;
+    int x = 0, y = 0;
+    uint32_t fill = 0;
+    bool composed = false;
   };
   void gauge_images(std::vector<Request>& requests);
 
@@ -265,6 +272,7 @@ class Renderer {
   void draw_damage(Cached& c, const host::Gauge& gauge);
   void finish_picture(Cached& c);
   void keep_drawn(Cached& c, const host::Gauge& gauge, int width, int height);
+  void compose_into(Request& r, const Cached& c);
   void draw_layer(Cached& c, const host::Gauge& gauge, std::size_t count);
   bool one_paint(const host::Gauge& gauge, const host::Drawn& d);
   const Piece* piece(Cached& c, const host::Gauge& gauge, std::size_t index);
