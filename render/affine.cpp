@@ -153,6 +153,33 @@ inline void sample_over(const uint32_t* top, std::ptrdiff_t stride, int dx, int 
   *to = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(t, t)));
 }
 
+// Two neighbouring pixels of a row at once, the same sums (a solid source gives itself and a clear
+// one leaves the picture as it is through the same rounding, so no pixel needs a case of its own).
+inline void sample_over_two(const uint32_t* top0, const uint32_t* top1, std::ptrdiff_t stride, int dx0, int dy0,
+                            int dx1, int dy1, uint32_t* to) {
+  const __m128i zero = _mm_setzero_si128();
+  auto load = [](const uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+  const __m128i upper = _mm_unpacklo_epi64(load(top0), load(top1));
+  const __m128i lower = _mm_unpacklo_epi64(load(top0 + stride), load(top1 + stride));
+  // Each pixel's column: its left and right bitmap pixels, down by its own dy.
+  const __m128i up0 = _mm_unpacklo_epi8(upper, zero), up1 = _mm_unpackhi_epi8(upper, zero);
+  const __m128i low0 = _mm_unpacklo_epi8(lower, zero), low1 = _mm_unpackhi_epi8(lower, zero);
+  const __m128i column0 = _mm_add_epi16(_mm_mullo_epi16(up0, _mm_set1_epi16(static_cast<int16_t>(128 - dy0))),
+                                        _mm_mullo_epi16(low0, _mm_set1_epi16(static_cast<int16_t>(dy0))));
+  const __m128i column1 = _mm_add_epi16(_mm_mullo_epi16(up1, _mm_set1_epi16(static_cast<int16_t>(128 - dy1))),
+                                        _mm_mullo_epi16(low1, _mm_set1_epi16(static_cast<int16_t>(dy1))));
+  const __m128i sum0 = _mm_srli_epi32(
+      _mm_madd_epi16(_mm_unpacklo_epi16(column0, _mm_srli_si128(column0, 8)), _mm_set1_epi32(dx0 << 16 | (128 - dx0))), 14);
+  const __m128i sum1 = _mm_srli_epi32(
+      _mm_madd_epi16(_mm_unpacklo_epi16(column1, _mm_srli_si128(column1, 8)), _mm_set1_epi32(dx1 << 16 | (128 - dx1))), 14);
+  const __m128i source = _mm_packs_epi32(sum0, sum1);  // both pixels, four channels of 16 bits each
+  const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(source, 0xff), 0xff);
+  const __m128i below = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(to)), zero);
+  __m128i t = _mm_add_epi16(_mm_mullo_epi16(below, _mm_sub_epi16(_mm_set1_epi16(0xff), alpha)), _mm_set1_epi16(0x80));
+  t = _mm_adds_epu16(_mm_mulhi_epu16(t, _mm_set1_epi16(0x0101)), source);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(t, t));
+}
+
 }  // namespace
 
 Pixels pixels_of(cairo_surface_t* image) {
@@ -394,11 +421,20 @@ void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const 
       row[i] = over(s, row[i]);
     };
     for (int64_t i = from; i < inner_from; ++i) edge(i);
-    int32_t fx = static_cast<int32_t>(v.vector[0] + inner_from * ux) - pixman_fixed_1 / 2;
-    int32_t fy = static_cast<int32_t>(v.vector[1] + inner_from * uy) - pixman_fixed_1 / 2;
-    for (int64_t i = inner_from; i < inner_to; ++i, fx += ux, fy += uy) {
+    // (In 64 bits: a step past the last pixel must not overflow.)
+    int64_t fx = v.vector[0] + inner_from * ux - pixman_fixed_1 / 2;
+    int64_t fy = v.vector[1] + inner_from * uy - pixman_fixed_1 / 2;
+    int64_t k = inner_from;
+    for (; k + 1 < inner_to; k += 2, fx += 2 * ux, fy += 2 * uy) {
+      const int64_t gx = fx + ux, gy = fy + uy;
+      sample_over_two(bitmap.data + static_cast<std::ptrdiff_t>(fy >> 16) * bitmap.stride + (fx >> 16),
+                      bitmap.data + static_cast<std::ptrdiff_t>(gy >> 16) * bitmap.stride + (gx >> 16), bitmap.stride,
+                      static_cast<int>((fx >> 9) & 0x7f), static_cast<int>((fy >> 9) & 0x7f),
+                      static_cast<int>((gx >> 9) & 0x7f), static_cast<int>((gy >> 9) & 0x7f), row + k);
+    }
+    if (k < inner_to) {
       const uint32_t* top = bitmap.data + static_cast<std::ptrdiff_t>(fy >> 16) * bitmap.stride + (fx >> 16);
-      sample_over(top, bitmap.stride, (fx >> 9) & 0x7f, (fy >> 9) & 0x7f, row + i);
+      sample_over(top, bitmap.stride, static_cast<int>((fx >> 9) & 0x7f), static_cast<int>((fy >> 9) & 0x7f), row + k);
     }
     for (int64_t i = std::max(inner_to, from); i < to; ++i) edge(i);
   }
