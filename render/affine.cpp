@@ -369,6 +369,14 @@ cairo_rectangle_int_t covering(const cairo_rectangle_int_t& a, const cairo_recta
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
+bool same_rect(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+pixman_image_t* pixman_of(const Pixels& p) {
+  return pixman_image_create_bits(PIXMAN_a8r8g8b8, p.width, p.height, p.data, p.stride * 4);
+}
+
 void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const cairo_rectangle_int_t& clip) {
   const cairo_rectangle_int_t area = common(a.extents, clip);
   if (area.width == 0) return;
@@ -380,13 +388,11 @@ void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const 
   const int ux = a.m[0][0], uy = a.m[1][0];
   if (a.m[0][1] == 0 && uy == 0) {
     // Not turned: the box is the bitmap's own, and pixman's scaled sampling of it is quick.
-    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, bitmap.width, bitmap.height, bitmap.data,
-                                                      bitmap.stride * 4);
+    pixman_image_t* source = pixman_of(bitmap);
     pixman_image_set_transform(source, &t);
     pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     pixman_image_set_repeat(source, PIXMAN_REPEAT_NONE);
-    pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8r8g8b8, picture.width, picture.height, picture.data,
-                                                      picture.stride * 4);
+    pixman_image_t* target = pixman_of(picture);
     pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, target, area.x + a.dx, area.y + a.dy, 0, 0, area.x,
                              area.y, area.width, area.height);
     pixman_image_unref(target);

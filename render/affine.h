@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+typedef union pixman_image pixman_image_t;  // pixman's own
+
 namespace render {
 
 // Pixels of an ARGB32 picture (premultiplied): `stride` in pixels.
@@ -77,5 +79,10 @@ void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const 
 cairo_rectangle_int_t common(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b);
 // The smallest rectangle covering both (an empty one covers nothing).
 cairo_rectangle_int_t covering(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b);
+bool same_rect(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b);
+
+// A pixman image over the same pixels (pixman's a8r8g8b8 is Cairo's ARGB32), for the caller to
+// unref.
+pixman_image_t* pixman_of(const Pixels& p);
 
 }  // namespace render

@@ -139,15 +139,17 @@ std::vector<Renderer::Request> Panel::requests(std::size_t index) const {
   return out;
 }
 
+bool Panel::composed_whole(std::size_t index, const Renderer& renderer) const {
+  const WindowPicture& picture = windows_[index];
+  return picture.image == nullptr || picture.stale || picture.night != renderer.night() || renderer.reference();
+}
+
 cairo_region_t* Panel::window_changes(std::size_t index, const Renderer& renderer,
                                       const Renderer::Request* pictures) {
   const PanelWindow& window = config_.windows[index];
   WindowPicture& picture = windows_[index];
   const cairo_rectangle_int_t all = rect(0, 0, window.width, window.height);
-  if (picture.image == nullptr || picture.stale || picture.night != renderer.night() ||
-      renderer.reference()) {
-    return cairo_region_create_rectangle(&all);
-  }
+  if (composed_whole(index, renderer)) return cairo_region_create_rectangle(&all);
   // The region made in one go from all the rectangles (a union per rectangle costs more).
   // A gauge composed already by the thread that drew it is only for the screen to take.
   std::vector<cairo_rectangle_int_t> drawn;
@@ -161,9 +163,7 @@ cairo_region_t* Panel::window_changes(std::size_t index, const Renderer& rendere
       drawn.push_back(r);
       continue;
     }
-    const int x0 = std::max(r.x, 0), x1 = std::min(r.x + r.width, all.width);
-    const int y0 = std::max(r.y, 0), y1 = std::min(r.y + r.height, all.height);
-    if (x0 < x1 && y0 < y1) picture.pending.push_back(rect(x0, y0, x1 - x0, y1 - y0));
+    if (const cairo_rectangle_int_t on = common(r, all); on.width > 0) picture.pending.push_back(on);
   }
   cairo_region_t* changed = cairo_region_create_rectangles(drawn.data(), static_cast<int>(drawn.size()));
   cairo_region_intersect_rectangle(changed, &all);
@@ -196,13 +196,6 @@ void fill_rect(cairo_surface_t* image, cairo_rectangle_int_t r, uint32_t pixel) 
               cairo_image_surface_get_stride(image) / 4, 32, r.x, r.y, r.width, r.height, pixel);
 }
 
-// A pixman image of the pixels of an ARGB32 picture.
-pixman_image_t* pixman_of(cairo_surface_t* image) {
-  return pixman_image_create_bits(PIXMAN_a8r8g8b8, cairo_image_surface_get_width(image),
-                                  cairo_image_surface_get_height(image),
-                                  reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image)),
-                                  cairo_image_surface_get_stride(image));
-}
 
 // Copies rectangle `r` of `from` to `to` at (dx + r.x, dy + r.y), cut to `to`'s bounds.
 void copy_rect(cairo_surface_t* from, cairo_rectangle_int_t r, cairo_surface_t* to, int dx, int dy) {
@@ -273,7 +266,7 @@ void Panel::compose(std::vector<Composition>& windows, Renderer& renderer, cairo
     if (!changed.empty()) {
       // Pixman, as Cairo does for a picture laid on at whole pixels, with one image of its own
       // per thread for each picture (pixman keeps state in its images).
-      pixman_image_t* to = pixman_of(image);
+      pixman_image_t* to = pixman_of(raw_pixels(image));
       const std::vector<Placed>& placed = placed_[c.index];
       std::vector<pixman_image_t*> from(placed.size(), nullptr);
       const uint32_t colour = panel_colours[static_cast<std::size_t>(&c - windows.data())];
@@ -281,12 +274,11 @@ void Panel::compose(std::vector<Composition>& windows, Renderer& renderer, cairo
         fill_rect(image, r, colour);
         for (std::size_t g = 0; g < placed.size(); ++g) {
           const Placed& p = placed[g];
-          const int x0 = std::max(r.x, p.line->x), x1 = std::min(r.x + r.width, p.line->x + p.width);
-          const int y0 = std::max(r.y, p.line->y), y1 = std::min(r.y + r.height, p.line->y + p.height);
-          if (x0 >= x1 || y0 >= y1) continue;
-          if (from[g] == nullptr) from[g] = pixman_of(c.pictures[g].image);
-          pixman_image_composite32(PIXMAN_OP_OVER, from[g], nullptr, to, x0 - p.line->x, y0 - p.line->y, 0, 0,
-                                   x0, y0, x1 - x0, y1 - y0);
+          const cairo_rectangle_int_t on = common(r, rect(p.line->x, p.line->y, p.width, p.height));
+          if (on.width == 0) continue;
+          if (from[g] == nullptr) from[g] = pixman_of(raw_pixels(c.pictures[g].image));
+          pixman_image_composite32(PIXMAN_OP_OVER, from[g], nullptr, to, on.x - p.line->x, on.y - p.line->y, 0, 0,
+                                   on.x, on.y, on.width, on.height);
         }
       }
       for (pixman_image_t* f : from) {
@@ -417,10 +409,7 @@ cairo_surface_t* Panel::panel_image(Renderer& renderer, bool* redrawn) {
   std::vector<cairo_surface_t*> composed_into;
   for (std::size_t w = 0; w < count; ++w) {
     WindowPicture& picture = windows_[w];
-    if (!shown_now[w] || picture.image == nullptr || picture.stale || picture.night != renderer.night() ||
-        renderer.reference()) {
-      continue;
-    }
+    if (!shown_now[w] || composed_whole(w, renderer)) continue;
     const uint32_t colour = panel_pixels_[w][renderer.night()];
     cairo_surface_flush(picture.image.get());
     composed_into.push_back(picture.image.get());

@@ -110,6 +110,8 @@ class Panel {
     bool alone = false;                     // no other shown window overlaps it
   };
   std::vector<Renderer::Request> requests(std::size_t index) const;
+  // Whether window `index` is composed whole this frame (new, stale, lighting changed, reference).
+  bool composed_whole(std::size_t index, const Renderer& renderer) const;
   cairo_region_t* window_changes(std::size_t index, const Renderer& renderer,
                                  const Renderer::Request* pictures);
   bool begin_window(Composition& c, const Renderer& renderer);

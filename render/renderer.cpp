@@ -554,6 +554,12 @@ cairo_surface_t* Renderer::sprite_mask(Cached& c, const host::Gauge& gauge, std:
   return slot.image.get();
 }
 
+InverseCtm Renderer::inverse_scale(const Cached& c) const {
+  InverseCtm inverse;
+  inverse.scale(static_cast<double>(c.ahead_width) / c.own.width, static_cast<double>(c.ahead_height) / c.own.height);
+  return inverse;
+}
+
 // How a moved element is drawn with the pixels Cairo's paint of it gives, through affine.h: a
 // needle, a picture (Static, Slider, Icon) or a sprite (its image turned onto a clear picture,
 // then seen through its mask drawn at the picture's size). `cr` draws on the picture under the
@@ -565,8 +571,7 @@ bool Renderer::moved_affine(Cached& c, const host::Gauge& gauge, const host::Dra
   cairo_surface_t* s = bitmap(gauge.module(), d.bitmap, shade_of(e->image_flags, night_));
   *from = s;
   *a = Affine{};
-  InverseCtm inverse;
-  inverse.scale(static_cast<double>(c.ahead_width) / c.own.width, static_cast<double>(c.ahead_height) / c.own.height);
+  InverseCtm inverse = inverse_scale(c);
   cairo_matrix_t pattern;
   double turn = 0;
   switch (d.kind) {
@@ -617,8 +622,7 @@ bool Renderer::moved_drum(Cached& c, const host::Gauge& gauge, const host::Drawn
   if (!placeable(cr, d.x, d.y)) return true;
   const double ox = -(surface_w(strip) - surface_w(window)) * d.strip_x;
   const double oy = -(surface_h(strip) - surface_h(window)) * d.strip_y;
-  InverseCtm inverse;
-  inverse.scale(static_cast<double>(c.ahead_width) / c.own.width, static_cast<double>(c.ahead_height) / c.own.height);
+  InverseCtm inverse = inverse_scale(c);
   const cairo_matrix_t strip_pattern = inverse.source_at(d.x + ox, d.y + oy);
   Affine laid, seen;
   if (!affine_of(strip_pattern, surface_w(strip), surface_h(strip), c.ahead_width, c.ahead_height, &laid) ||
@@ -626,9 +630,9 @@ bool Renderer::moved_drum(Cached& c, const host::Gauge& gauge, const host::Drawn
                  &seen)) {
     return false;
   }
-  const cairo_rectangle_int_t box = seen.extents, both = common(laid.extents, box);
+  const cairo_rectangle_int_t box = seen.extents;
   if (box.width == 0) return true;
-  if (both.x != box.x || both.y != box.y || both.width != box.width || both.height != box.height) return false;
+  if (!same_rect(common(laid.extents, box), box)) return false;
   if (!affine_over(strip_pattern, box, &step->affine)) return false;
   step->from = strip;
   step->mask = sprite_mask(c, gauge, index);
@@ -646,11 +650,8 @@ void Renderer::lay_moved(Cached& c, const Step& step, const cairo_rectangle_int_
   // mask, both at whole pixels (a pixel the group leaves clear adds nothing), and cleared again.
   const Pixels group = raw_pixels(c.group.get());
   lay_on(step.affine, raw_pixels(step.from), group, r);
-  pixman_image_t* turned = pixman_image_create_bits(PIXMAN_a8r8g8b8, group.width, group.height, group.data,
-                                                    group.stride * 4);
-  const Pixels drawn_mask = raw_pixels(step.mask);
-  pixman_image_t* through = pixman_image_create_bits(PIXMAN_a8r8g8b8, drawn_mask.width, drawn_mask.height,
-                                                     drawn_mask.data, drawn_mask.stride * 4);
+  pixman_image_t* turned = pixman_of(group);
+  pixman_image_t* through = pixman_of(raw_pixels(step.mask));
   pixman_image_composite32(PIXMAN_OP_OVER, turned, through, target, r.x, r.y, r.x, r.y, r.x, r.y, r.width, r.height);
   pixman_image_unref(through);
   pixman_image_unref(turned);
@@ -696,7 +697,7 @@ cairo_rectangle_int_t Renderer::cairo_reach(const Cached& c, const host::Gauge& 
   return {ix0, iy0, ix1 - ix0, iy1 - iy0};
 }
 
-bool Renderer::plan_again(Cached& c, const host::Gauge& gauge, int width, int height) {
+cairo_t* Renderer::plan_again(Cached& c, const host::Gauge& gauge, int width, int height) {
   const std::vector<host::Drawn>& now = gauge.drawn();
   const cairo_rectangle_int_t all = {0, 0, width, height};
   c.damage = all;
@@ -710,7 +711,7 @@ bool Renderer::plan_again(Cached& c, const host::Gauge& gauge, int width, int he
     cairo_destroy(cr);
     c.reach.clear();
     c.image_drawn = false;
-    return false;
+    return nullptr;
   }
   // What the picture kept shows: the last drawing at this size and lighting, its elements'
   // reach known.
@@ -801,16 +802,13 @@ bool Renderer::plan_again(Cached& c, const host::Gauge& gauge, int width, int he
       for (std::size_t i = first; i < now.size(); ++i) {
         if (steps[i].how != How::cairo || common(reach[i], damage).width == 0) continue;
         const cairo_rectangle_int_t more = covering(damage, reach[i]);
-        if (more.x != damage.x || more.y != damage.y || more.width != damage.width || more.height != damage.height) {
-          damage = more;
-          grew = true;
-        }
+        grew = grew || !same_rect(more, damage);
+        damage = more;
       }
     }
   }
   c.damage = damage;
   c.reach = std::move(reach);
-  c.first = first;
   // Every picture the steps read, flushed now: the damage is drawn from their pixels as they are.
   cairo_surface_flush(c.image.get());
   if (c.layer != nullptr) cairo_surface_flush(c.layer.get());
@@ -820,36 +818,35 @@ bool Renderer::plan_again(Cached& c, const host::Gauge& gauge, int width, int he
     if (steps[i].mask != nullptr) cairo_surface_flush(steps[i].mask);
     if (steps[i].piece != nullptr && steps[i].piece->image != nullptr) cairo_surface_flush(steps[i].piece->image.get());
   }
-  c.cr = cr;
-  return true;
+  return cr;
 }
 
 // The damage drawn again: the layer copied, or the picture cleared, and every element that reaches
-// it laid on there, in order (Cairo drawing its own steps through c.cr).
-void Renderer::draw_damage(Cached& c, const host::Gauge& gauge) {
+// it laid on there, in order (Cairo drawing its own steps through `cr`).
+void Renderer::draw_damage(Cached& c, const host::Gauge& gauge, cairo_t* cr) {
   const std::vector<host::Drawn>& now = gauge.drawn();
   const cairo_rectangle_int_t damage = c.damage;
   if (damage.width == 0) return;
   const Pixels picture = raw_pixels(c.image.get());
   const Pixels layer = c.layer != nullptr ? raw_pixels(c.layer.get()) : Pixels{};
-  const bool whole_rows = damage.x == 0 && damage.width == picture.width && layer.stride == picture.stride;
-  if (whole_rows && layer.data != nullptr) {
+  if (layer.data != nullptr && damage.x == 0 && damage.width == picture.width && layer.stride == picture.stride) {
+    // Whole rows: one copy.
     std::memcpy(picture.data + static_cast<std::ptrdiff_t>(damage.y) * picture.stride,
                 layer.data + static_cast<std::ptrdiff_t>(damage.y) * layer.stride,
                 static_cast<std::size_t>(picture.stride) * 4 * damage.height);
-  }
-  for (int y = damage.y; y < damage.y + damage.height && !(whole_rows && layer.data != nullptr); ++y) {
-    uint32_t* row = picture.data + static_cast<std::ptrdiff_t>(y) * picture.stride + damage.x;
-    if (layer.data == nullptr) {
-      std::memset(row, 0, static_cast<std::size_t>(damage.width) * 4);
-    } else {
-      std::memcpy(row, layer.data + static_cast<std::ptrdiff_t>(y) * layer.stride + damage.x,
-                  static_cast<std::size_t>(damage.width) * 4);
+  } else {
+    for (int y = damage.y; y < damage.y + damage.height; ++y) {
+      uint32_t* row = picture.data + static_cast<std::ptrdiff_t>(y) * picture.stride + damage.x;
+      if (layer.data == nullptr) {
+        std::memset(row, 0, static_cast<std::size_t>(damage.width) * 4);
+      } else {
+        std::memcpy(row, layer.data + static_cast<std::ptrdiff_t>(y) * layer.stride + damage.x,
+                    static_cast<std::size_t>(damage.width) * 4);
+      }
     }
   }
-  pixman_image_t* target =
-      pixman_image_create_bits(PIXMAN_a8r8g8b8, picture.width, picture.height, picture.data, picture.stride * 4);
-  for (std::size_t i = c.first; i < now.size(); ++i) {
+  pixman_image_t* target = pixman_of(picture);
+  for (std::size_t i = c.layer_drawn.size(); i < now.size(); ++i) {
     const Step& step = c.steps[i];
     const cairo_rectangle_int_t r = common(c.reach[i], damage);
     if (step.how == How::nothing || r.width == 0) continue;
@@ -858,13 +855,12 @@ void Renderer::draw_damage(Cached& c, const host::Gauge& gauge) {
     } else if (step.how == How::cairo) {
       const host::Drawn& d = now[i];
       cairo_surface_mark_dirty(c.image.get());
-      if (d.kind == ELEMENT_SPRITE && one_paint(gauge, d)) draw_sprite(c.cr, gauge, d, sprite_mask(c, gauge, i));
-      else draw_element(c.cr, gauge, d);
+      if (d.kind == ELEMENT_SPRITE && one_paint(gauge, d)) draw_sprite(cr, gauge, d, sprite_mask(c, gauge, i));
+      else draw_element(cr, gauge, d);
       cairo_surface_flush(c.image.get());
     } else {
       // A kept piece: the operation Cairo hands to pixman for a picture laid on at whole pixels.
-      const Pixels part = raw_pixels(step.piece->image.get());
-      pixman_image_t* from = pixman_image_create_bits(PIXMAN_a8r8g8b8, part.width, part.height, part.data, part.stride * 4);
+      pixman_image_t* from = pixman_of(raw_pixels(step.piece->image.get()));
       pixman_image_composite32(PIXMAN_OP_OVER, from, nullptr, target, r.x - step.piece->x, r.y - step.piece->y, 0, 0,
                                r.x, r.y, r.width, r.height);
       pixman_image_unref(from);
@@ -887,17 +883,16 @@ bool Renderer::changed(Cached& c, const host::Gauge& gauge, int width, int* heig
 
 void Renderer::draw_picture(Cached& c, const host::Gauge& gauge, int width, int height) {
   const auto start = std::chrono::steady_clock::now();
-  if (plan_again(c, gauge, width, height)) {
-    draw_damage(c, gauge);
-    finish_picture(c);
+  if (cairo_t* cr = plan_again(c, gauge, width, height)) {
+    draw_damage(c, gauge, cr);
+    finish_picture(c, cr);
   }
   keep_drawn(c, gauge, width, height);
   c.cost_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void Renderer::finish_picture(Cached& c) {
-  cairo_destroy(c.cr);
-  c.cr = nullptr;
+void Renderer::finish_picture(Cached& c, cairo_t* cr) {
+  cairo_destroy(cr);
   cairo_surface_mark_dirty(c.image.get());
   c.image_drawn = true;
 }
@@ -969,8 +964,8 @@ void Renderer::compose_into(Request& r, const Cached& c) {
   r.composed = true;
   if (area.width == 0) return;
   pixman_fill(to.data, to.stride, 32, area.x, area.y, area.width, area.height, r.fill);
-  pixman_image_t* picture = pixman_image_create_bits(PIXMAN_a8r8g8b8, from.width, from.height, from.data, from.stride * 4);
-  pixman_image_t* window = pixman_image_create_bits(PIXMAN_a8r8g8b8, to.width, to.height, to.data, to.stride * 4);
+  pixman_image_t* picture = pixman_of(from);
+  pixman_image_t* window = pixman_of(to);
   pixman_image_composite32(PIXMAN_OP_OVER, picture, nullptr, window, area.x - r.x, area.y - r.y, 0, 0, area.x, area.y,
                            area.width, area.height);
   pixman_image_unref(window);

@@ -95,8 +95,6 @@
 #include "render/affine.h"
 #include "render/workers.h"
 
-typedef union pixman_image pixman_image_t;  // pixman's own, for the steps that blend with it
-
 namespace render {
 
 struct SurfaceFree {
@@ -252,11 +250,7 @@ class Renderer {
     bool image_drawn = false;                   // `image` holds the last quick drawing
     std::vector<cairo_rectangle_int_t> reach;   // each element's pixels in it (quick drawing)
     cairo_rectangle_int_t damage = {};          // what the last drawing drew again
-    // The drawing being made: its steps from element `first` on, the Cairo context of its
-    // Cairo steps.
-    std::vector<Step> steps;
-    std::size_t first = 0;
-    cairo_t* cr = nullptr;
+    std::vector<Step> steps;  // the drawing being made: a step for each element after the layer
     double cost_s = 0;  // how long drawing it again took last time
   };
   // Whether the kept picture `c` is not what gauge_image() must return; resolves `height`.
@@ -266,11 +260,13 @@ class Renderer {
   // Reads every bitmap the gauge's Drawn list uses, so that drawing it only looks them up.
   void read_bitmaps(const host::Gauge& gauge);
   cairo_surface_t* bitmap_held(const host::Module& module, int32_t id, Shade shade);  // bitmaps_lock_ held
-  // Works out what to draw again (true) or draws the reference way (false); then draw_damage()
-  // and finish_picture(); keep_drawn() after either.
-  bool plan_again(Cached& c, const host::Gauge& gauge, int width, int height);
-  void draw_damage(Cached& c, const host::Gauge& gauge);
-  void finish_picture(Cached& c);
+  // Works out what to draw again and gives the context its Cairo steps draw through, or draws
+  // the reference way and gives nullptr; then draw_damage() and finish_picture(); keep_drawn()
+  // after either.
+  cairo_t* plan_again(Cached& c, const host::Gauge& gauge, int width, int height);
+  void draw_damage(Cached& c, const host::Gauge& gauge, cairo_t* cr);
+  void finish_picture(Cached& c, cairo_t* cr);
+  InverseCtm inverse_scale(const Cached& c) const;  // the gauge's scale to the picture
   void keep_drawn(Cached& c, const host::Gauge& gauge, int width, int height);
   void compose_into(Request& r, const Cached& c);
   void draw_layer(Cached& c, const host::Gauge& gauge, std::size_t count);
