@@ -3,10 +3,12 @@
 #include "render/affine.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <pixman.h>
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 
 namespace render {
@@ -179,6 +181,106 @@ inline void sample_over_two(const uint32_t* top0, const uint32_t* top1, std::ptr
   t = _mm_adds_epu16(_mm_mulhi_epu16(t, _mm_set1_epi16(0x0101)), source);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(t, t));
 }
+
+// The bitmap pixel pairs at `at[first]`, `at[first + 1]` (low half) and `at[first + 4]`,
+// `at[first + 5]` (high half) from `rows`, each pair's bytes put channel by channel and less 128.
+__attribute__((target("avx2"), always_inline)) inline __m256i four_pairs(const uint32_t* rows, const int32_t* at,
+                                                                        int first, __m256i by_channel, __m256i top_bit) {
+  auto two = [rows](int32_t i, int32_t j) {
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows + i))),
+                                         reinterpret_cast<const double*>(rows + j)));
+  };
+  const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(two(at[first], at[first + 1])),
+                                               two(at[first + 4], at[first + 5]), 1);
+  return _mm256_xor_si256(_mm256_shuffle_epi8(both, by_channel), top_bit);
+}
+
+// One pixel in each half: down the column by (128 − dy, dy) per byte pair, then across by
+// (128 − dx, dx) per word pair, shifted to the channel (less 128) in 32 bits.
+__attribute__((target("avx2"), always_inline)) inline __m256i weighed(__m256i pairs, __m256i down, __m256i across) {
+  return _mm256_srai_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(down, pairs), across), 14);
+}
+
+// Eight neighbouring pixels of a row at once on AVX2, the same sums again, for as many whole
+// eights as `count` holds; returns how many pixels it laid. Every pixel's four bitmap pixels lie in
+// the bitmap. `fx`, `fy`: the first pixel's sample less half a pixel, 16.16; (ux, uy) the step.
+// The coordinates and the bitmap pixels' indices are held in 32 bits: the caller sees that the
+// bitmap is small enough.
+//
+// The pixels are taken as {0 1 | 4 5} and {2 3 | 6 7} in the two halves of the registers, so each
+// pixel's weights are spread within its own half and the results pack back in row order. The
+// column sums use an unsigned × signed byte multiply: the bitmap's bytes less 128 (so they fit
+// a signed byte) times (128 − dy, dy); the 128 × 128 × 128 that takes off every sum is a whole
+// 128 after the shift, given back by the same flip of the top bit.
+__attribute__((target("avx2"))) int64_t sample_over_eights(const uint32_t* bitmap, int stride, int64_t fx, int64_t fy,
+                                                           int32_t ux, int32_t uy, int64_t count, uint32_t* to) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  // (The lanes wrap on overflow; every coordinate used is in range.)
+  __m256i vx = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(fx)),
+                                _mm256_mullo_epi32(lanes, _mm256_set1_epi32(ux)));
+  __m256i vy = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(fy)),
+                                _mm256_mullo_epi32(lanes, _mm256_set1_epi32(uy)));
+  const __m256i step_x = _mm256_set1_epi32(static_cast<int32_t>(8u * static_cast<uint32_t>(ux)));
+  const __m256i step_y = _mm256_set1_epi32(static_cast<int32_t>(8u * static_cast<uint32_t>(uy)));
+  const __m256i rows = _mm256_set1_epi32(stride);
+  const __m256i seven_bits = _mm256_set1_epi32(0x7f), whole = _mm256_set1_epi32(128);
+  const __m256i top_bit = _mm256_set1_epi8(static_cast<char>(0x80)), low_bits = _mm256_set1_epi8(0x7f);
+  // A pixel's two bitmap pixels, channel by channel: b b g g r r a a.
+  const __m256i by_channel = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6,
+                                              3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+  // The low word of a half's dword j, in all of that half's words.
+  const __m256i word_of[4] = {
+      _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1),
+      _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5),
+      _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9),
+      _mm256_setr_epi8(12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13,
+                       12, 13, 12, 13, 12, 13, 12, 13)};
+  // Each pixel's alpha byte in its four 16-bit channels: pixels 0 1 (4 5), then 2 3 (6 7).
+  const __m256i alpha_of_first = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1,
+                                                  3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+  const __m256i alpha_of_second = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11,
+                                                   -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+  const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(0x80), by_255 = _mm256_set1_epi16(0x0101);
+  int64_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                       _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vy, 16), rows), _mm256_srai_epi32(vx, 16)));
+    const __m256i top_a = four_pairs(bitmap, at, 0, by_channel, top_bit);
+    const __m256i below_a = four_pairs(bitmap + stride, at, 0, by_channel, top_bit);
+    const __m256i top_b = four_pairs(bitmap, at, 2, by_channel, top_bit);
+    const __m256i below_b = four_pairs(bitmap + stride, at, 2, by_channel, top_bit);
+    const __m256i wx = _mm256_and_si256(_mm256_srli_epi32(vx, 9), seven_bits);
+    const __m256i wy = _mm256_and_si256(_mm256_srli_epi32(vy, 9), seven_bits);
+    const __m256i across = _mm256_or_si256(_mm256_sub_epi32(whole, wx), _mm256_slli_epi32(wx, 16));
+    const __m256i down = _mm256_or_si256(_mm256_sub_epi32(whole, wy), _mm256_slli_epi32(wy, 8));
+    const __m256i s0 = weighed(_mm256_unpacklo_epi8(top_a, below_a), _mm256_shuffle_epi8(down, word_of[0]),
+                               _mm256_shuffle_epi32(across, 0x00));
+    const __m256i s1 = weighed(_mm256_unpackhi_epi8(top_a, below_a), _mm256_shuffle_epi8(down, word_of[1]),
+                               _mm256_shuffle_epi32(across, 0x55));
+    const __m256i s2 = weighed(_mm256_unpacklo_epi8(top_b, below_b), _mm256_shuffle_epi8(down, word_of[2]),
+                               _mm256_shuffle_epi32(across, 0xaa));
+    const __m256i s3 = weighed(_mm256_unpackhi_epi8(top_b, below_b), _mm256_shuffle_epi8(down, word_of[3]),
+                               _mm256_shuffle_epi32(across, 0xff));
+    const __m256i less_128 = _mm256_packs_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
+    const __m256i source = _mm256_xor_si256(less_128, top_bit);
+    const __m256i clear = _mm256_xor_si256(less_128, low_bits);  // 255 − source
+    const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + k));
+    __m256i t0 = _mm256_add_epi16(
+        _mm256_mullo_epi16(_mm256_unpacklo_epi8(below, zero), _mm256_shuffle_epi8(clear, alpha_of_first)), half);
+    __m256i t1 = _mm256_add_epi16(
+        _mm256_mullo_epi16(_mm256_unpackhi_epi8(below, zero), _mm256_shuffle_epi8(clear, alpha_of_second)), half);
+    t0 = _mm256_mulhi_epu16(t0, by_255);
+    t1 = _mm256_mulhi_epu16(t1, by_255);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + k), _mm256_adds_epu8(_mm256_packus_epi16(t0, t1), source));
+    vx = _mm256_add_epi32(vx, step_x);
+    vy = _mm256_add_epi32(vy, step_y);
+  }
+  return k;
+}
+
+// Whether this processor runs the eight-pixel loop.
+const bool EIGHTS = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
@@ -399,6 +501,10 @@ void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const 
     pixman_image_unref(source);
     return;
   }
+  // The eight-pixel loop holds coordinates (less than the bitmap's size × 65536) and indices in
+  // 32 bits.
+  const bool eights = EIGHTS && bitmap.width < 32768 && bitmap.height < 32768 &&
+                      static_cast<int64_t>(bitmap.height) * bitmap.stride <= INT32_MAX;
   const int row_from = area.y, row_to = area.y + area.height;
   const int64_t x_hi = static_cast<int64_t>(bitmap.width) * 65536 + 32768;
   const int64_t y_hi = static_cast<int64_t>(bitmap.height) * 65536 + 32768;
@@ -431,6 +537,12 @@ void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const 
     int64_t fx = v.vector[0] + inner_from * ux - pixman_fixed_1 / 2;
     int64_t fy = v.vector[1] + inner_from * uy - pixman_fixed_1 / 2;
     int64_t k = inner_from;
+    if (eights && inner_to - k >= 8) {
+      const int64_t laid = sample_over_eights(bitmap.data, bitmap.stride, fx, fy, ux, uy, inner_to - k, row + k);
+      k += laid;
+      fx += laid * ux;
+      fy += laid * uy;
+    }
     for (; k + 1 < inner_to; k += 2, fx += 2 * ux, fy += 2 * uy) {
       const int64_t gx = fx + ux, gy = fy + uy;
       sample_over_two(bitmap.data + static_cast<std::ptrdiff_t>(fy >> 16) * bitmap.stride + (fx >> 16),
