@@ -157,13 +157,14 @@ cairo_region_t* Panel::window_changes(std::size_t index, const Renderer& rendere
   for (std::size_t i = 0; i < placed.size(); ++i) {
     if (!pictures[i].redrawn) continue;
     const Placed& p = placed[i];
-    const cairo_rectangle_int_t& d = pictures[i].damage;
-    const cairo_rectangle_int_t r = rect(p.line->x + d.x, p.line->y + d.y, d.width, d.height);
-    if (!pictures[i].composed) {
-      drawn.push_back(r);
-      continue;
+    for (const cairo_rectangle_int_t& d : pictures[i].damage) {
+      const cairo_rectangle_int_t r = rect(p.line->x + d.x, p.line->y + d.y, d.width, d.height);
+      if (!pictures[i].composed) {
+        drawn.push_back(r);
+      } else if (const cairo_rectangle_int_t on = common(r, all); on.width > 0) {
+        picture.pending.push_back(on);
+      }
     }
-    if (const cairo_rectangle_int_t on = common(r, all); on.width > 0) picture.pending.push_back(on);
   }
   cairo_region_t* changed = cairo_region_create_rectangles(drawn.data(), static_cast<int>(drawn.size()));
   cairo_region_intersect_rectangle(changed, &all);
@@ -437,33 +438,33 @@ cairo_surface_t* Panel::panel_image(Renderer& renderer, bool* redrawn) {
   const bool whole = first_frame || screen_stale_ || screen_night_ != renderer.night() ||
                      renderer.reference() || shown_now != screen_shown_;
   const cairo_rectangle_int_t all_screen = rect(0, 0, screen_w_, screen_h_);
-  std::vector<cairo_rectangle_int_t> on_screen;  // every window's, on the screen
+  bool drawn = whole;
   for (Composition& c : windows) {
     const PanelWindow& window = config_.windows[c.index];
     WindowPicture& picture = windows_[c.index];
-    // What of the window goes to the screen: all of it when the screen is composed whole, else
-    // what changed since the screen last took it.
-    const cairo_rectangle_int_t whole_window = rect(0, 0, window.width, window.height);
-    c.to_screen = whole ? cairo_region_create_rectangle(&whole_window)
-                        : cairo_region_create_rectangles(picture.pending.data(), static_cast<int>(picture.pending.size()));
-    picture.pending.clear();
-    const int n = cairo_region_num_rectangles(c.to_screen);
-    for (int i = 0; i < n; ++i) {
-      cairo_rectangle_int_t r;
-      cairo_region_get_rectangle(c.to_screen, i, &r);
-      on_screen.push_back(rect(r.x + window.x, r.y + window.y, r.width, r.height));
-    }
     c.alone = alone[c.index];
+    // What of the window goes to the screen: all of it when the screen is composed whole, else
+    // what changed since the screen last took it. A window composed in the screen's own pixels
+    // is there already.
+    const cairo_rectangle_int_t whole_window = rect(0, 0, window.width, window.height);
+    if (whole) {
+      c.to_screen = cairo_region_create_rectangle(&whole_window);
+    } else if (picture.view) {
+      drawn = drawn || !picture.pending.empty();
+    } else {
+      c.to_screen = cairo_region_create_rectangles(picture.pending.data(), static_cast<int>(picture.pending.size()));
+      for (const cairo_rectangle_int_t& r : picture.pending) {
+        drawn = drawn || common(rect(r.x + window.x, r.y + window.y, r.width, r.height), all_screen).width > 0;
+      }
+    }
+    picture.pending.clear();
   }
-  cairo_region_t* changed = whole ? cairo_region_create_rectangle(&all_screen)
-                                  : cairo_region_create_rectangles(on_screen.data(), static_cast<int>(on_screen.size()));
-  if (!whole) cairo_region_intersect_rectangle(changed, &all_screen);
-  const bool drawn = !cairo_region_is_empty(changed);
   if (redrawn) *redrawn = drawn;
-  // The screen's own colour shows only where no window is. Composed the plain way, it fills the
-  // whole screen first and every window is copied over it.
-  cairo_region_t* bare = cairo_region_copy(changed);
-  if (!renderer.reference()) {
+  // The screen's own colour shows only where no window is, which changes only when the screen is
+  // composed whole (what a window hands the screen lies in the window). Composed the plain way,
+  // it fills the whole screen first and every window is copied over it.
+  cairo_region_t* bare = whole ? cairo_region_create_rectangle(&all_screen) : cairo_region_create();
+  if (whole && !renderer.reference()) {
     for (const Composition& c : windows) {
       const PanelWindow& window = config_.windows[c.index];
       const cairo_rectangle_int_t r = rect(window.x, window.y, window.width, window.height);
@@ -476,7 +477,7 @@ cairo_surface_t* Panel::panel_image(Renderer& renderer, bool* redrawn) {
     screen_stale_ = false;
   } else {
     for (Composition& c : windows) {
-      cairo_region_destroy(c.to_screen);
+      if (c.to_screen != nullptr) cairo_region_destroy(c.to_screen);
       c.to_screen = nullptr;
     }
   }
@@ -486,7 +487,6 @@ cairo_surface_t* Panel::panel_image(Renderer& renderer, bool* redrawn) {
     if (c.to_screen != nullptr) cairo_region_destroy(c.to_screen);
   }
   cairo_region_destroy(bare);
-  cairo_region_destroy(changed);
   return screen_.get();
 }
 

@@ -20,6 +20,9 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 constexpr int PLACEHOLDER_PX = 24;  // side of the box that stands in for a missing picture
+// How much more than a fair share of a frame's drawing a thread may be left with before a gauge
+// it drew last time goes to another.
+constexpr double HOME_SLACK = 1.3;
 
 // Colour channel multipliers of each shade (red, green, blue).
 struct Tint {
@@ -213,6 +216,14 @@ void Renderer::report_missing(const host::Module& module, int32_t id) {
 }
 
 cairo_surface_t* Renderer::bitmap(const host::Module& module, int32_t id, Shade shade) {
+  {
+    // Drawing threads only look bitmaps up (the caller's thread read them all beforehand): they
+    // share the lock.
+    std::shared_lock lock(bitmaps_lock_);
+    const auto key = std::make_tuple(&module, id, shade == Shade::luminous ? Shade::day : shade);
+    if (auto it = bitmaps_.find(key); it != bitmaps_.end()) return it->second.get();
+    if (absent_.count({&module, id})) return nullptr;
+  }
   std::lock_guard lock(bitmaps_lock_);
   return bitmap_held(module, id, shade);
 }
@@ -700,7 +711,7 @@ cairo_rectangle_int_t Renderer::cairo_reach(const Cached& c, const host::Gauge& 
 cairo_t* Renderer::plan_again(Cached& c, const host::Gauge& gauge, int width, int height) {
   const std::vector<host::Drawn>& now = gauge.drawn();
   const cairo_rectangle_int_t all = {0, 0, width, height};
-  c.damage = all;
+  c.damage.assign(1, all);
   cairo_t* cr = cairo_create(c.image.get());
   if (reference_) {
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
@@ -788,26 +799,32 @@ cairo_t* Renderer::plan_again(Cached& c, const host::Gauge& gauge, int width, in
     }
   }
 
-  // The pixels to draw again: where an element that changed was and is. A text or drum drawn in
-  // place over them is drawn whole, so the damage grows to cover it.
-  cairo_rectangle_int_t damage = all;
+  // The pixels to draw again: where an element that changed was and is, as rectangles that share
+  // no pixel. A text or drum drawn in place over them is drawn whole, so the damage grows to cover
+  // it.
+  c.damage.assign(1, all);
   if (kept) {
-    damage = {0, 0, 0, 0};
+    std::vector<cairo_rectangle_int_t> boxes;
     for (std::size_t i = first; i < now.size(); ++i) {
       if (same_drawn(c.drawn[i], now[i])) continue;
-      damage = covering(damage, covering(c.reach[i], reach[i]));
+      for (const cairo_rectangle_int_t& r : {c.reach[i], reach[i]}) {
+        if (r.width > 0) boxes.push_back(r);
+      }
     }
+    cairo_region_t* damage = cairo_region_create_rectangles(boxes.data(), static_cast<int>(boxes.size()));
     for (bool grew = true; grew;) {
       grew = false;
       for (std::size_t i = first; i < now.size(); ++i) {
-        if (steps[i].how != How::cairo || common(reach[i], damage).width == 0) continue;
-        const cairo_rectangle_int_t more = covering(damage, reach[i]);
-        grew = grew || !same_rect(more, damage);
-        damage = more;
+        if (steps[i].how != How::cairo || reach[i].width == 0) continue;
+        if (cairo_region_contains_rectangle(damage, &reach[i]) != CAIRO_REGION_OVERLAP_PART) continue;
+        cairo_region_union_rectangle(damage, &reach[i]);
+        grew = true;
       }
     }
+    c.damage.resize(static_cast<std::size_t>(cairo_region_num_rectangles(damage)));
+    for (std::size_t b = 0; b < c.damage.size(); ++b) cairo_region_get_rectangle(damage, static_cast<int>(b), &c.damage[b]);
+    cairo_region_destroy(damage);
   }
-  c.damage = damage;
   c.reach = std::move(reach);
   // Every picture the steps read, flushed now: the damage is drawn from their pixels as they are.
   cairo_surface_flush(c.image.get());
@@ -821,50 +838,62 @@ cairo_t* Renderer::plan_again(Cached& c, const host::Gauge& gauge, int width, in
   return cr;
 }
 
-// The damage drawn again: the layer copied, or the picture cleared, and every element that reaches
-// it laid on there, in order (Cairo drawing its own steps through `cr`).
+// The damage drawn again: each of its boxes restored from the layer (or cleared), then every
+// element that reaches it laid on there, in order, box by box (Cairo drawing its own steps through
+// `cr`, each once: the damage covers it whole).
 void Renderer::draw_damage(Cached& c, const host::Gauge& gauge, cairo_t* cr) {
   const std::vector<host::Drawn>& now = gauge.drawn();
-  const cairo_rectangle_int_t damage = c.damage;
-  if (damage.width == 0) return;
+  if (c.damage.empty()) return;
   const Pixels picture = raw_pixels(c.image.get());
   const Pixels layer = c.layer != nullptr ? raw_pixels(c.layer.get()) : Pixels{};
-  if (layer.data != nullptr && damage.x == 0 && damage.width == picture.width && layer.stride == picture.stride) {
-    // Whole rows: one copy.
-    std::memcpy(picture.data + static_cast<std::ptrdiff_t>(damage.y) * picture.stride,
-                layer.data + static_cast<std::ptrdiff_t>(damage.y) * layer.stride,
-                static_cast<std::size_t>(picture.stride) * 4 * damage.height);
-  } else {
-    for (int y = damage.y; y < damage.y + damage.height; ++y) {
-      uint32_t* row = picture.data + static_cast<std::ptrdiff_t>(y) * picture.stride + damage.x;
+  for (const cairo_rectangle_int_t& box : c.damage) {
+    if (layer.data != nullptr && box.x == 0 && box.width == picture.width && layer.stride == picture.stride) {
+      // Whole rows: one copy.
+      std::memcpy(picture.data + static_cast<std::ptrdiff_t>(box.y) * picture.stride,
+                  layer.data + static_cast<std::ptrdiff_t>(box.y) * layer.stride,
+                  static_cast<std::size_t>(picture.stride) * 4 * box.height);
+      continue;
+    }
+    for (int y = box.y; y < box.y + box.height; ++y) {
+      uint32_t* row = picture.data + static_cast<std::ptrdiff_t>(y) * picture.stride + box.x;
       if (layer.data == nullptr) {
-        std::memset(row, 0, static_cast<std::size_t>(damage.width) * 4);
+        std::memset(row, 0, static_cast<std::size_t>(box.width) * 4);
       } else {
-        std::memcpy(row, layer.data + static_cast<std::ptrdiff_t>(y) * layer.stride + damage.x,
-                    static_cast<std::size_t>(damage.width) * 4);
+        std::memcpy(row, layer.data + static_cast<std::ptrdiff_t>(y) * layer.stride + box.x,
+                    static_cast<std::size_t>(box.width) * 4);
       }
     }
   }
   pixman_image_t* target = pixman_of(picture);
   for (std::size_t i = c.layer_drawn.size(); i < now.size(); ++i) {
     const Step& step = c.steps[i];
-    const cairo_rectangle_int_t r = common(c.reach[i], damage);
-    if (step.how == How::nothing || r.width == 0) continue;
-    if (step.how == How::laid) {
-      lay_moved(c, step, damage, target);
-    } else if (step.how == How::cairo) {
+    if (step.how == How::nothing) continue;
+    if (step.how == How::cairo) {
+      const bool reached = std::any_of(c.damage.begin(), c.damage.end(), [&](const cairo_rectangle_int_t& box) {
+        return common(c.reach[i], box).width > 0;
+      });
+      if (!reached) continue;
       const host::Drawn& d = now[i];
       cairo_surface_mark_dirty(c.image.get());
       if (d.kind == ELEMENT_SPRITE && one_paint(gauge, d)) draw_sprite(cr, gauge, d, sprite_mask(c, gauge, i));
       else draw_element(cr, gauge, d);
       cairo_surface_flush(c.image.get());
-    } else {
+      continue;
+    }
+    pixman_image_t* from = nullptr;
+    for (const cairo_rectangle_int_t& box : c.damage) {
+      const cairo_rectangle_int_t r = common(c.reach[i], box);
+      if (r.width == 0) continue;
+      if (step.how == How::laid) {
+        lay_moved(c, step, box, target);
+        continue;
+      }
       // A kept piece: the operation Cairo hands to pixman for a picture laid on at whole pixels.
-      pixman_image_t* from = pixman_of(raw_pixels(step.piece->image.get()));
+      if (from == nullptr) from = pixman_of(raw_pixels(step.piece->image.get()));
       pixman_image_composite32(PIXMAN_OP_OVER, from, nullptr, target, r.x - step.piece->x, r.y - step.piece->y, 0, 0,
                                r.x, r.y, r.width, r.height);
-      pixman_image_unref(from);
     }
+    if (from != nullptr) pixman_image_unref(from);
   }
   pixman_image_unref(target);
 }
@@ -948,28 +977,39 @@ int Renderer::threads() const {
   return workers_ ? workers_->threads() : threads_ < 1 ? default_drawing_threads() : threads_;
 }
 
+Workers& Renderer::workers() {
+  if (workers_ == nullptr) workers_ = std::make_unique<Workers>(threads_);
+  return *workers_;
+}
+
 void Renderer::run_parts(std::size_t count, const std::function<void(std::size_t)>& part) {
-  if (!reference_ && count > 1 && threads() > 1 && workers_ == nullptr) workers_ = std::make_unique<Workers>(threads_);
-  if (reference_ || workers_ == nullptr) {
+  if (reference_ || count <= 1 || threads() == 1) {
     for (std::size_t i = 0; i < count; ++i) part(i);
     return;
   }
-  workers_->run(count, part);
+  workers().run(count, part);
 }
 
 void Renderer::compose_into(Request& r, const Cached& c) {
   const Pixels to = raw_pixels(r.window), from = raw_pixels(c.image.get());
-  const cairo_rectangle_int_t area =
-      common({r.x + c.damage.x, r.y + c.damage.y, c.damage.width, c.damage.height}, {0, 0, to.width, to.height});
   r.composed = true;
-  if (area.width == 0) return;
-  pixman_fill(to.data, to.stride, 32, area.x, area.y, area.width, area.height, r.fill);
-  pixman_image_t* picture = pixman_of(from);
-  pixman_image_t* window = pixman_of(to);
-  pixman_image_composite32(PIXMAN_OP_OVER, picture, nullptr, window, area.x - r.x, area.y - r.y, 0, 0, area.x, area.y,
-                           area.width, area.height);
-  pixman_image_unref(window);
-  pixman_image_unref(picture);
+  pixman_image_t* picture = nullptr;
+  pixman_image_t* window = nullptr;
+  for (const cairo_rectangle_int_t& box : c.damage) {
+    const cairo_rectangle_int_t area = common({r.x + box.x, r.y + box.y, box.width, box.height}, {0, 0, to.width, to.height});
+    if (area.width == 0) continue;
+    if (picture == nullptr) {
+      picture = pixman_of(from);
+      window = pixman_of(to);
+    }
+    pixman_fill(to.data, to.stride, 32, area.x, area.y, area.width, area.height, r.fill);
+    pixman_image_composite32(PIXMAN_OP_OVER, picture, nullptr, window, area.x - r.x, area.y - r.y, 0, 0, area.x,
+                             area.y, area.width, area.height);
+  }
+  if (picture != nullptr) {
+    pixman_image_unref(window);
+    pixman_image_unref(picture);
+  }
 }
 
 void Renderer::gauge_images(std::vector<Request>& requests) {
@@ -983,7 +1023,7 @@ void Renderer::gauge_images(std::vector<Request>& requests) {
     // The same gauge twice: each in turn, as gauge_image() would draw them.
     for (Request& each : requests) {
       each.image = gauge_image(*each.gauge, each.width, each.height, &each.redrawn);
-      each.damage = {0, 0, each.width, each.height};
+      each.damage.assign(1, {0, 0, each.width, each.height});
     }
     return;
   }
@@ -1000,14 +1040,42 @@ void Renderer::gauge_images(std::vector<Request>& requests) {
     read_bitmaps(*r.gauge);
     jobs.push_back({&r, &c});
   }
-  // The longest first, so that the last part to start is a short one.
+  // The longest first, so that each thread's share is laid out from the largest parts down.
   std::stable_sort(jobs.begin(), jobs.end(),
                    [](const Job& a, const Job& b) { return a.cached->cost_s > b.cached->cost_s; });
-  run_parts(jobs.size(), [&](std::size_t i) {
-    Request& r = *jobs[i].request;
-    draw_picture(*jobs[i].cached, *r.gauge, r.width, r.height);
-    if (r.window != nullptr) compose_into(r, *jobs[i].cached);
-  });
+  auto draw_job = [&](const Job& job) {
+    Request& r = *job.request;
+    draw_picture(*job.cached, *r.gauge, r.width, r.height);
+    if (r.window != nullptr) compose_into(r, *job.cached);
+  };
+  const std::size_t n = reference_ ? 1 : static_cast<std::size_t>(threads());
+  if (n == 1 || jobs.size() <= 1) {
+    for (const Job& job : jobs) draw_job(job);
+  } else {
+    // A gauge is drawn by the thread that drew it last time, whose caches still hold its pictures
+    // (handed from thread to thread, a frame's pictures cost half again as much to draw), unless
+    // that thread then has much more to draw than a fair share: then by the one with least.
+    std::vector<std::vector<const Job*>> shares(n);
+    std::vector<double> load(n, 0);
+    double total = 0, longest = 0;
+    auto cost = [](const Job& job) { return job.cached->cost_s + 1e-6; };  // a first drawing counts too
+    for (const Job& job : jobs) {
+      total += cost(job);
+      longest = std::max(longest, cost(job));
+    }
+    const double most = std::max(total / static_cast<double>(n), longest) * HOME_SLACK;
+    for (const Job& job : jobs) {
+      int& home = job.cached->thread;
+      if (home < 0 || static_cast<std::size_t>(home) >= n || load[static_cast<std::size_t>(home)] + cost(job) > most) {
+        home = static_cast<int>(std::min_element(load.begin(), load.end()) - load.begin());
+      }
+      shares[static_cast<std::size_t>(home)].push_back(&job);
+      load[static_cast<std::size_t>(home)] += cost(job);
+    }
+    workers().run_each([&](std::size_t t) {
+      for (const Job* job : shares[t]) draw_job(*job);
+    });
+  }
   for (Job& job : jobs) job.request->damage = job.cached->damage;
 }
 

@@ -53,8 +53,8 @@
 //     attitude sphere) or a rolling drum is seen through it unscaled, in place of sampling the
 //     mask again at every turn.
 //   - where each element's pixels lie. A picture drawn again is drawn again only where an element
-//     that changed was and is (its damage), grown to cover whole any text or drum Cairo draws
-//     there; the panel composes only that.
+//     that changed was and is (its damage: rectangles that share no pixel), grown to cover whole
+//     any text or drum Cairo draws there; the panel composes only that.
 // An element that moved is laid on through affine.h, which samples its bitmap with the transform
 // and rounding Cairo itself would hand pixman, and only where the turned bitmap reaches; a text,
 // a drum whose strip does not cover its window, and a placeholder are drawn by Cairo in place.
@@ -67,7 +67,8 @@
 // with.
 //
 // gauge_images() draws the gauges that changed side by side on the renderer's drawing threads
-// (set_threads(); Workers), the longest first. The caller's thread first compares each Drawn
+// (set_threads(); Workers), each on the thread that drew it last time, whose caches still hold
+// its pictures, as long as the threads' shares stay about even. The caller's thread first compares each Drawn
 // list, reads every bitmap the gauge uses and makes every picture and cache entry; a drawing
 // thread then touches only its own gauge's kept pictures and looks bitmaps up. Cairo reads a
 // bitmap drawn from two threads at once through a pixman image of its own for each drawing, so
@@ -84,6 +85,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -181,7 +183,7 @@ class Renderer {
     int width = 0, height = 0;
     cairo_surface_t* image = nullptr;
     bool redrawn = false;
-    cairo_rectangle_int_t damage = {};  // what was drawn again, in the picture's pixels
+    std::vector<cairo_rectangle_int_t> damage = {};  // what was drawn again, in the picture's pixels
     // Where the picture is composed as soon as it is drawn, by the thread that drew it: what
     // changed of it filled with `fill` in `window` (the picture at x, y), then the picture laid
     // OVER it there, as the panel composes a gauge no other gauge overlaps. `composed` says it was.
@@ -249,9 +251,10 @@ class Renderer {
     Surface group;      // a clear picture a moving sprite is turned onto before its mask
     bool image_drawn = false;                   // `image` holds the last quick drawing
     std::vector<cairo_rectangle_int_t> reach;   // each element's pixels in it (quick drawing)
-    cairo_rectangle_int_t damage = {};          // what the last drawing drew again
+    std::vector<cairo_rectangle_int_t> damage;  // what the last drawing drew again
     std::vector<Step> steps;  // the drawing being made: a step for each element after the layer
     double cost_s = 0;  // how long drawing it again took last time
+    int thread = -1;    // the drawing thread that drew it last (-1: none yet)
   };
   // Whether the kept picture `c` is not what gauge_image() must return; resolves `height`.
   bool changed(Cached& c, const host::Gauge& gauge, int width, int* height);
@@ -280,12 +283,13 @@ class Renderer {
   void lay_moved(Cached& c, const Step& step, const cairo_rectangle_int_t& clip, pixman_image_t* target);
   cairo_rectangle_int_t cairo_reach(const Cached& c, const host::Gauge& gauge, const host::Drawn& d, bool* known);
   static void scale_to(cairo_t* cr, Size own, int width, int height);
+  Workers& workers();  // started at the first call
 
   bool night_ = false;
   bool reference_ = false;
   int threads_ = 0;
   std::unique_ptr<Workers> workers_;  // started by the first work for them
-  std::mutex bitmaps_lock_;           // bitmaps_, absent_, reported_, reports_
+  std::shared_mutex bitmaps_lock_;    // bitmaps_, absent_, reported_, reports_
   std::function<void(const std::string&)> report_;
   std::vector<std::string> reports_;
   std::set<std::pair<const host::Module*, int32_t>> reported_;

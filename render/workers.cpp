@@ -15,7 +15,7 @@ Workers::Workers(int threads) {
   if (threads < 1) threads = default_drawing_threads();
   threads_.reserve(static_cast<std::size_t>(threads - 1));
   for (int i = 1; i < threads; ++i) {
-    threads_.emplace_back([this](std::stop_token stop) { work(stop); });
+    threads_.emplace_back([this, i](std::stop_token stop) { work(stop, static_cast<std::size_t>(i)); });
   }
 }
 
@@ -55,7 +55,7 @@ void pause_briefly() {
 
 }  // namespace
 
-void Workers::work(std::stop_token stop) {
+void Workers::work(std::stop_token stop, std::size_t index) {
   unsigned seen = 0;
   for (;;) {
     const auto until = std::chrono::steady_clock::now() + KEEP_AWAKE;
@@ -68,7 +68,16 @@ void Workers::work(std::stop_token stop) {
       if (!wake_.wait(lock, stop, [&] { return job_ != seen; })) return;  // stopped
       seen = job_;
     }
-    take_parts();
+    if (each_) {
+      try {
+        (*part_)(index);
+      } catch (...) {
+        std::lock_guard lock(mutex_);
+        if (!failure_) failure_ = std::current_exception();
+      }
+    } else {
+      take_parts();
+    }
     if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       std::lock_guard lock(mutex_);
       done_.notify_one();
@@ -76,15 +85,12 @@ void Workers::work(std::stop_token stop) {
   }
 }
 
-void Workers::run(std::size_t count, const std::function<void(std::size_t)>& part) {
-  if (threads_.empty() || count <= 1) {
-    for (std::size_t i = 0; i < count; ++i) part(i);
-    return;
-  }
+void Workers::post(std::size_t count, const std::function<void(std::size_t)>& part, bool each) {
   {
     std::lock_guard lock(mutex_);
     part_ = &part;
     count_ = count;
+    each_ = each;
     next_.store(0, std::memory_order_relaxed);
     failure_ = nullptr;
     busy_.store(static_cast<int>(threads_.size()), std::memory_order_relaxed);
@@ -92,7 +98,9 @@ void Workers::run(std::size_t count, const std::function<void(std::size_t)>& par
     posted_.store(job_, std::memory_order_release);
   }
   wake_.notify_all();
-  take_parts();
+}
+
+void Workers::wait_done() {
   // The others are finishing their last parts: look until they have, then sleep.
   const auto until = std::chrono::steady_clock::now() + KEEP_AWAKE;
   while (busy_.load(std::memory_order_acquire) != 0 && std::chrono::steady_clock::now() < until) {
@@ -107,6 +115,32 @@ void Workers::run(std::size_t count, const std::function<void(std::size_t)>& par
     failure_ = nullptr;
   }
   if (failure) std::rethrow_exception(failure);
+}
+
+void Workers::run(std::size_t count, const std::function<void(std::size_t)>& part) {
+  if (threads_.empty() || count <= 1) {
+    for (std::size_t i = 0; i < count; ++i) part(i);
+    return;
+  }
+  post(count, part, false);
+  take_parts();
+  wait_done();
+}
+
+void Workers::run_each(const std::function<void(std::size_t)>& part) {
+  if (threads_.empty()) {
+    part(0);
+    return;
+  }
+  post(0, part, true);
+  std::exception_ptr own;
+  try {
+    part(0);
+  } catch (...) {
+    own = std::current_exception();
+  }
+  wait_done();
+  if (own) std::rethrow_exception(own);
 }
 
 }  // namespace render

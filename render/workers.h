@@ -9,7 +9,8 @@
 // caller's thread, which fills the caches before it hands out the parts.
 //
 // run() hands parts out in order of their index, each to the first thread free; the caller takes
-// parts too. With one thread (or one part) everything runs on the caller's thread. An exception
+// parts too. run_each() gives every thread one part of its own, by the thread's index, so that
+// work laid out per thread finds what the thread drew last time still in its caches. With one thread (or one part) everything runs on the caller's thread. An exception
 // thrown by a part is thrown again by run() once every part has ended. The threads end with the
 // object.
 #pragma once
@@ -42,9 +43,14 @@ class Workers {
   // Calls part(i) once for each i in [0, count) and returns when every call has returned. Not
   // to be called from inside a part.
   void run(std::size_t count, const std::function<void(std::size_t)>& part);
+  // Calls part(t) once on each thread t in [0, threads()), the caller being 0, each thread
+  // always the same one: what a thread drew last time is still in its caches.
+  void run_each(const std::function<void(std::size_t)>& part);
 
  private:
-  void work(std::stop_token stop);
+  void work(std::stop_token stop, std::size_t index);
+  void post(std::size_t count, const std::function<void(std::size_t)>& part, bool each);
+  void wait_done();
   void take_parts();  // the caller's and every thread's share of the job; holds no lock
 
   std::mutex mutex_;
@@ -52,6 +58,7 @@ class Workers {
   std::condition_variable done_;      // the last thread left the job
   const std::function<void(std::size_t)>* part_ = nullptr;  // the job being run
   std::size_t count_ = 0;             // its parts
+  bool each_ = false;                 // run_each(): one part per thread, by its index
   std::atomic<std::size_t> next_{0};  // the next part to hand out
   unsigned job_ = 0;                  // counts jobs, so that a thread takes each job once
   std::atomic<unsigned> posted_{0};   // job_, read without the lock by threads keeping awake

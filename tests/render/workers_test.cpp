@@ -1,5 +1,5 @@
 // workers_test.cpp — the drawing threads: every part of a job runs once, on several threads,
-// job after job; a part's exception comes back to the caller once the job has ended; one
+// job after job; a job of one part per thread runs each on the same thread every time; a part's exception comes back to the caller once the job has ended; one
 // thread runs everything on the caller's.
 #include <gtest/gtest.h>
 
@@ -48,6 +48,37 @@ TEST(Workers, PartsRunSideBySideAndOneThreadIsTheCallers) {
       EXPECT_TRUE(ran_on.count(caller));
     }
   }
+}
+
+TEST(Workers, EachThreadRunsItsOwnPartOnceAndKeepsItsIndex) {
+  const auto caller = std::this_thread::get_id();
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    render::Workers workers(threads);
+    std::vector<std::thread::id> first(static_cast<std::size_t>(threads));
+    for (int job = 0; job < 20; ++job) {
+      std::vector<std::atomic<int>> runs(static_cast<std::size_t>(threads));
+      std::mutex lock;
+      std::vector<std::thread::id> on(static_cast<std::size_t>(threads));
+      workers.run_each([&](std::size_t t) {
+        ++runs[t];
+        std::lock_guard hold(lock);
+        on[t] = std::this_thread::get_id();
+      });
+      if (job == 0) first = on;
+      for (std::size_t t = 0; t < runs.size(); ++t) {
+        ASSERT_EQ(runs[t].load(), 1) << "thread " << t << ", job " << job;
+        ASSERT_EQ(on[t], first[t]) << "thread " << t << " moved, job " << job;
+      }
+      ASSERT_EQ(on[0], caller);
+    }
+    EXPECT_EQ(std::set<std::thread::id>(first.begin(), first.end()).size(), first.size());
+  }
+  render::Workers workers(3);
+  EXPECT_THROW(workers.run_each([&](std::size_t t) {
+                 if (t == 2) throw std::runtime_error("thread 2");
+               }),
+               std::runtime_error);
 }
 
 TEST(Workers, APartsExceptionReachesTheCallerAfterTheJob) {
