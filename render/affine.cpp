@@ -182,23 +182,21 @@ inline void sample_over_two(const uint32_t* top0, const uint32_t* top1, std::ptr
   _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(t, t));
 }
 
-// The bitmap pixel pairs at `at[first]`, `at[first + 1]` (low half) and `at[first + 4]`,
-// `at[first + 5]` (high half) from `rows`, each pair's bytes put channel by channel and less 128.
-__attribute__((target("avx2"), always_inline)) inline __m256i four_pairs(const uint32_t* rows, const int32_t* at,
-                                                                        int first, __m256i by_channel, __m256i top_bit) {
-  auto two = [rows](int32_t i, int32_t j) {
-    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows + i))),
-                                         reinterpret_cast<const double*>(rows + j)));
-  };
-  const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(two(at[first], at[first + 1])),
-                                               two(at[first + 4], at[first + 5]), 1);
-  return _mm256_xor_si256(_mm256_shuffle_epi8(both, by_channel), top_bit);
+// The two bitmap pixels at `p`, in both 64-bit lanes of each half.
+__attribute__((target("avx2"), always_inline)) inline __m256i pair_at(const uint32_t* p) {
+  return _mm256_castpd_si256(_mm256_broadcast_sd(reinterpret_cast<const double*>(p)));
 }
 
-// One pixel in each half: down the column by (128 − dy, dy) per byte pair, then across by
-// (128 − dx, dx) per word pair, shifted to the channel (less 128) in 32 bits.
-__attribute__((target("avx2"), always_inline)) inline __m256i weighed(__m256i pairs, __m256i down, __m256i across) {
-  return _mm256_srai_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(down, pairs), across), 14);
+// Two pixels, one in each half of the register: the sample of the four bitmap pixels from `top`
+// (the pair on its row, then the pair below) and from `top_hi`, channel by channel in 32 bits.
+// `down`, `across`: the weights (see below) spread over each half.
+__attribute__((target("avx2"), always_inline)) inline __m256i sample_two(const uint32_t* top, const uint32_t* top_hi,
+                                                                        std::ptrdiff_t stride, __m256i by_channel,
+                                                                        __m256i down, __m256i across) {
+  const __m256i square = _mm256_blend_epi32(_mm256_blend_epi32(pair_at(top), pair_at(top + stride), 0x0c),
+                                            _mm256_blend_epi32(pair_at(top_hi), pair_at(top_hi + stride), 0xc0), 0xf0);
+  const __m256i column = _mm256_maddubs_epi16(_mm256_shuffle_epi8(square, by_channel), down);
+  return _mm256_srli_epi32(_mm256_madd_epi16(column, across), 14);
 }
 
 // Eight neighbouring pixels of a row at once on AVX2, the same sums again, for as many whole
@@ -207,11 +205,11 @@ __attribute__((target("avx2"), always_inline)) inline __m256i weighed(__m256i pa
 // The coordinates and the bitmap pixels' indices are held in 32 bits: the caller sees that the
 // bitmap is small enough.
 //
-// The pixels are taken as {0 1 | 4 5} and {2 3 | 6 7} in the two halves of the registers, so each
-// pixel's weights are spread within its own half and the results pack back in row order. The
-// column sums use an unsigned × signed byte multiply: the bitmap's bytes less 128 (so they fit
-// a signed byte) times (128 − dy, dy); the 128 × 128 × 128 that takes off every sum is a whole
-// 128 after the shift, given back by the same flip of the top bit.
+// Each register holds two pixels, 0 and 4, 1 and 5, ..., one in each half, so that a pixel's
+// weights are spread within its own half and the sums pack back in row order. A pixel's four
+// bitmap pixels are put channel by channel (top left, below it, top right, below it) and weighed
+// with an unsigned × signed byte multiply down each column by −(128 − dy) and −dy, then across by
+// −(128 − dx) and −dx in 16 bits: both signs cancel, each sum is the exact one.
 __attribute__((target("avx2"))) int64_t sample_over_eights(const uint32_t* bitmap, int stride, int64_t fx, int64_t fy,
                                                            int32_t ux, int32_t uy, int64_t count, uint32_t* to) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -223,11 +221,9 @@ __attribute__((target("avx2"))) int64_t sample_over_eights(const uint32_t* bitma
   const __m256i step_x = _mm256_set1_epi32(static_cast<int32_t>(8u * static_cast<uint32_t>(ux)));
   const __m256i step_y = _mm256_set1_epi32(static_cast<int32_t>(8u * static_cast<uint32_t>(uy)));
   const __m256i rows = _mm256_set1_epi32(stride);
-  const __m256i seven_bits = _mm256_set1_epi32(0x7f), whole = _mm256_set1_epi32(128);
-  const __m256i top_bit = _mm256_set1_epi8(static_cast<char>(0x80)), low_bits = _mm256_set1_epi8(0x7f);
-  // A pixel's two bitmap pixels, channel by channel: b b g g r r a a.
-  const __m256i by_channel = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6,
-                                              3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+  const __m256i seven_bits = _mm256_set1_epi32(0x7f);
+  const __m256i by_channel = _mm256_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15, 0, 8, 4, 12, 1, 9,
+                                              5, 13, 2, 10, 6, 14, 3, 11, 7, 15);
   // The low word of a half's dword j, in all of that half's words.
   const __m256i word_of[4] = {
       _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1),
@@ -241,30 +237,29 @@ __attribute__((target("avx2"))) int64_t sample_over_eights(const uint32_t* bitma
   const __m256i alpha_of_second = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11,
                                                    -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
   const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(0x80), by_255 = _mm256_set1_epi16(0x0101);
+  const __m256i all = _mm256_set1_epi8(-1);
   int64_t k = 0;
   for (; k + 8 <= count; k += 8) {
     alignas(32) int32_t at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at),
                        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vy, 16), rows), _mm256_srai_epi32(vx, 16)));
-    const __m256i top_a = four_pairs(bitmap, at, 0, by_channel, top_bit);
-    const __m256i below_a = four_pairs(bitmap + stride, at, 0, by_channel, top_bit);
-    const __m256i top_b = four_pairs(bitmap, at, 2, by_channel, top_bit);
-    const __m256i below_b = four_pairs(bitmap + stride, at, 2, by_channel, top_bit);
-    const __m256i wx = _mm256_and_si256(_mm256_srli_epi32(vx, 9), seven_bits);
-    const __m256i wy = _mm256_and_si256(_mm256_srli_epi32(vy, 9), seven_bits);
-    const __m256i across = _mm256_or_si256(_mm256_sub_epi32(whole, wx), _mm256_slli_epi32(wx, 16));
-    const __m256i down = _mm256_or_si256(_mm256_sub_epi32(whole, wy), _mm256_slli_epi32(wy, 8));
-    const __m256i s0 = weighed(_mm256_unpacklo_epi8(top_a, below_a), _mm256_shuffle_epi8(down, word_of[0]),
-                               _mm256_shuffle_epi32(across, 0x00));
-    const __m256i s1 = weighed(_mm256_unpackhi_epi8(top_a, below_a), _mm256_shuffle_epi8(down, word_of[1]),
-                               _mm256_shuffle_epi32(across, 0x55));
-    const __m256i s2 = weighed(_mm256_unpacklo_epi8(top_b, below_b), _mm256_shuffle_epi8(down, word_of[2]),
-                               _mm256_shuffle_epi32(across, 0xaa));
-    const __m256i s3 = weighed(_mm256_unpackhi_epi8(top_b, below_b), _mm256_shuffle_epi8(down, word_of[3]),
-                               _mm256_shuffle_epi32(across, 0xff));
-    const __m256i less_128 = _mm256_packs_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
-    const __m256i source = _mm256_xor_si256(less_128, top_bit);
-    const __m256i clear = _mm256_xor_si256(less_128, low_bits);  // 255 − source
+    // Down: the bytes −(128 − dy), −dy, as one word: 128 − 255 × dy (dy: the low word's top 7 bits).
+    const __m256i down = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(vy, 9), _mm256_set1_epi16(-255)), half);
+    // Across: the words −(128 − dx), −dx, as one dword: 65408 − 65535 × dx.
+    const __m256i across =
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(vx, 9), seven_bits),
+                                            _mm256_set1_epi32(-65535)),
+                         _mm256_set1_epi32(65408));
+    const __m256i s0 = sample_two(bitmap + at[0], bitmap + at[4], stride, by_channel,
+                                  _mm256_shuffle_epi8(down, word_of[0]), _mm256_shuffle_epi32(across, 0x00));
+    const __m256i s1 = sample_two(bitmap + at[1], bitmap + at[5], stride, by_channel,
+                                  _mm256_shuffle_epi8(down, word_of[1]), _mm256_shuffle_epi32(across, 0x55));
+    const __m256i s2 = sample_two(bitmap + at[2], bitmap + at[6], stride, by_channel,
+                                  _mm256_shuffle_epi8(down, word_of[2]), _mm256_shuffle_epi32(across, 0xaa));
+    const __m256i s3 = sample_two(bitmap + at[3], bitmap + at[7], stride, by_channel,
+                                  _mm256_shuffle_epi8(down, word_of[3]), _mm256_shuffle_epi32(across, 0xff));
+    const __m256i source = _mm256_packus_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
+    const __m256i clear = _mm256_xor_si256(source, all);  // 255 − source
     const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + k));
     __m256i t0 = _mm256_add_epi16(
         _mm256_mullo_epi16(_mm256_unpacklo_epi8(below, zero), _mm256_shuffle_epi8(clear, alpha_of_first)), half);
