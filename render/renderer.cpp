@@ -250,6 +250,7 @@ cairo_surface_t* Renderer::bitmap_held(const host::Module& module, int32_t id, S
 
 void Renderer::forget(const host::Module& module) {
   std::lock_guard lock(bitmaps_lock_);
+  ++forgotten_;
   std::erase_if(bitmaps_, [&](const auto& kv) { return std::get<0>(kv.first) == &module; });
   std::erase_if(absent_, [&](const auto& k) { return k.first == &module; });
   std::erase_if(reported_, [&](const auto& k) { return k.first == &module; });
@@ -945,10 +946,20 @@ cairo_surface_t* Renderer::gauge_image(const host::Gauge& gauge, int width, int 
   return c.image.get();
 }
 
-void Renderer::read_bitmaps(const host::Gauge& gauge) {
-  gauge_size(gauge);
-  for (const host::Drawn& d : gauge.drawn()) {
+void Renderer::read_bitmaps(Cached& c, const host::Gauge& gauge) {
+  // What the last drawing read is still held, unless a module was forgotten since.
+  const std::vector<host::Drawn>& now = gauge.drawn();
+  const bool read_before = c.bitmaps_read == forgotten_ && c.night == night_ &&
+                           c.drawn.size() == now.size();
+  c.bitmaps_read = forgotten_;
+  if (!read_before) gauge_size(gauge);
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    const host::Drawn& d = now[i];
     if (d.element == nullptr || !d.visible) continue;
+    if (read_before && c.drawn[i].visible && c.drawn[i].element == d.element && c.drawn[i].kind == d.kind &&
+        c.drawn[i].bitmap == d.bitmap) {
+      continue;
+    }
     const Shade shade = shade_of(d.element->image_flags, night_);
     switch (d.kind) {
       case ELEMENT_MOVING:
@@ -1037,7 +1048,7 @@ void Renderer::gauge_images(std::vector<Request>& requests) {
     }
     if (c.image == nullptr || c.width != r.width || c.height != r.height) c.image = new_surface(r.width, r.height);
     r.image = c.image.get();
-    read_bitmaps(*r.gauge);
+    read_bitmaps(c, *r.gauge);
     jobs.push_back({&r, &c});
   }
   // The longest first, so that each thread's share is laid out from the largest parts down.

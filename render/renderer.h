@@ -255,13 +255,14 @@ class Renderer {
     std::vector<Step> steps;  // the drawing being made: a step for each element after the layer
     double cost_s = 0;  // how long drawing it again took last time
     int thread = -1;    // the drawing thread that drew it last (-1: none yet)
+    int64_t bitmaps_read = -1;  // forgotten_ when the bitmaps of `drawn` were read (-1: never)
   };
   // Whether the kept picture `c` is not what gauge_image() must return; resolves `height`.
   bool changed(Cached& c, const host::Gauge& gauge, int width, int* height);
   // Draws the picture again and keeps what it was drawn from.
   void draw_picture(Cached& c, const host::Gauge& gauge, int width, int height);
   // Reads every bitmap the gauge's Drawn list uses, so that drawing it only looks them up.
-  void read_bitmaps(const host::Gauge& gauge);
+  void read_bitmaps(Cached& c, const host::Gauge& gauge);
   cairo_surface_t* bitmap_held(const host::Module& module, int32_t id, Shade shade);  // bitmaps_lock_ held
   // Works out what to draw again and gives the context its Cairo steps draw through, or draws
   // the reference way and gives nullptr; then draw_damage() and finish_picture(); keep_drawn()
@@ -295,6 +296,7 @@ class Renderer {
   std::set<std::pair<const host::Module*, int32_t>> reported_;
   std::map<std::tuple<const host::Module*, int32_t, Shade>, Surface> bitmaps_;
   std::set<std::pair<const host::Module*, int32_t>> absent_;
+  int64_t forgotten_ = 0;  // counts forget(module)
   std::unordered_map<const host::Gauge*, Cached> gauges_;
 };
 
