@@ -139,6 +139,25 @@ const GaugeElement* top_element(const host::Gauge& gauge) {
   return elements.empty() ? nullptr : elements.front();
 }
 
+// A region's rectangles lie in bands of rows, so a tall element beside shorter ones comes in
+// pieces one above the other; each piece costs a call for every element over it. Pieces of the
+// same columns that meet are joined again (the rectangles still share no pixel).
+void join_columns(std::vector<cairo_rectangle_int_t>& boxes) {
+  for (std::size_t a = 0; a < boxes.size(); ++a) {
+    for (std::size_t b = a + 1; b < boxes.size();) {
+      cairo_rectangle_int_t& top = boxes[a];
+      const cairo_rectangle_int_t& below = boxes[b];
+      if (below.x == top.x && below.width == top.width && below.y == top.y + top.height) {
+        top.height += below.height;
+        boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(b));
+        b = a + 1;  // what lies below the grown one may now meet it
+      } else {
+        ++b;
+      }
+    }
+  }
+}
+
 // At exit, Cairo's font caches and fontconfig's configuration are handed back, so that a leak
 // checker sees only what the program itself kept. Every Cairo object is gone by then.
 struct FontRelease {
@@ -825,6 +844,7 @@ cairo_t* Renderer::plan_again(Cached& c, const host::Gauge& gauge, int width, in
     c.damage.resize(static_cast<std::size_t>(cairo_region_num_rectangles(damage)));
     for (std::size_t b = 0; b < c.damage.size(); ++b) cairo_region_get_rectangle(damage, static_cast<int>(b), &c.damage[b]);
     cairo_region_destroy(damage);
+    join_columns(c.damage);
   }
   c.reach = std::move(reach);
   // Every picture the steps read, flushed now: the damage is drawn from their pixels as they are.
