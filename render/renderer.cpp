@@ -1048,14 +1048,18 @@ void Renderer::gauge_images(std::vector<Request>& requests) {
     Request* request;
     Cached* cached;
   };
-  std::set<const host::Gauge*> seen;
-  for (const Request& r : requests) {
-    if (seen.insert(r.gauge).second) continue;
-    // The same gauge twice: each in turn, as gauge_image() would draw them.
+  std::vector<const host::Gauge*> seen;
+  seen.reserve(requests.size());
+  for (const Request& r : requests) seen.push_back(r.gauge);
+  std::sort(seen.begin(), seen.end());
+  if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) {
+    // The same gauge twice: each in turn, as gauge_image() would draw them, and taken whole.
+    wholes_.clear();
     for (Request& each : requests) {
       each.image = gauge_image(*each.gauge, each.width, each.height, &each.redrawn);
-      each.damage.assign(1, {0, 0, each.width, each.height});
+      wholes_.push_back({0, 0, each.width, each.height});
     }
+    for (std::size_t i = 0; i < requests.size(); ++i) requests[i].damage = {&wholes_[i], 1};
     return;
   }
   std::vector<Job> jobs;
@@ -1072,8 +1076,9 @@ void Renderer::gauge_images(std::vector<Request>& requests) {
     jobs.push_back({&r, &c});
   }
   // The longest first, so that each thread's share is laid out from the largest parts down.
-  std::stable_sort(jobs.begin(), jobs.end(),
-                   [](const Job& a, const Job& b) { return a.cached->cost_s > b.cached->cost_s; });
+  std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
+    return a.cached->cost_s != b.cached->cost_s ? a.cached->cost_s > b.cached->cost_s : a.request < b.request;
+  });
   auto draw_job = [&](const Job& job) {
     Request& r = *job.request;
     draw_picture(*job.cached, *r.gauge, r.width, r.height);
@@ -1086,7 +1091,6 @@ void Renderer::gauge_images(std::vector<Request>& requests) {
     // A gauge is drawn by the thread that drew it last time, whose caches still hold its pictures
     // (handed from thread to thread, a frame's pictures cost half again as much to draw), unless
     // that thread then has much more to draw than a fair share: then by the one with least.
-    std::vector<std::vector<const Job*>> shares(n);
     std::vector<double> load(n, 0);
     double total = 0, longest = 0;
     auto cost = [](const Job& job) { return job.cached->cost_s + 1e-6; };  // a first drawing counts too
@@ -1100,14 +1104,19 @@ void Renderer::gauge_images(std::vector<Request>& requests) {
       if (home < 0 || static_cast<std::size_t>(home) >= n || load[static_cast<std::size_t>(home)] + cost(job) > most) {
         home = static_cast<int>(std::min_element(load.begin(), load.end()) - load.begin());
       }
-      shares[static_cast<std::size_t>(home)].push_back(&job);
       load[static_cast<std::size_t>(home)] += cost(job);
     }
+    // Each thread's share, longest first: jobs[share[first[t]] ... share[first[t + 1] - 1]].
+    std::vector<std::size_t> first(n + 1, 0), share(jobs.size());
+    for (const Job& job : jobs) ++first[static_cast<std::size_t>(job.cached->thread) + 1];
+    for (std::size_t t = 0; t < n; ++t) first[t + 1] += first[t];
+    std::vector<std::size_t> next(first.begin(), first.end() - 1);
+    for (std::size_t i = 0; i < jobs.size(); ++i) share[next[static_cast<std::size_t>(jobs[i].cached->thread)]++] = i;
     workers().run_each([&](std::size_t t) {
-      for (const Job* job : shares[t]) draw_job(*job);
+      for (std::size_t k = first[t]; k < first[t + 1]; ++k) draw_job(jobs[share[k]]);
     });
   }
-  for (Job& job : jobs) job.request->damage = job.cached->damage;
+  for (Job& job : jobs) job.request->damage = job.cached->damage;  // kept there until drawn again
 }
 
 }  // namespace render

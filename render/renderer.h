@@ -87,6 +87,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -183,7 +184,9 @@ class Renderer {
     int width = 0, height = 0;
     cairo_surface_t* image = nullptr;
     bool redrawn = false;
-    std::vector<cairo_rectangle_int_t> damage = {};  // what was drawn again, in the picture's pixels
+    // What was drawn again, in the picture's pixels: rectangles that share no pixel, kept by the
+    // renderer until the gauge is drawn again.
+    std::span<const cairo_rectangle_int_t> damage = {};
     // Where the picture is composed as soon as it is drawn, by the thread that drew it: what
     // changed of it filled with `fill` in `window` (the picture at x, y), then the picture laid
     // OVER it there, as the panel composes a gauge no other gauge overlaps. `composed` says it was.
@@ -298,6 +301,7 @@ class Renderer {
   std::set<std::pair<const host::Module*, int32_t>> absent_;
   int64_t forgotten_ = 0;  // counts forget(module)
   std::unordered_map<const host::Gauge*, Cached> gauges_;
+  std::vector<cairo_rectangle_int_t> wholes_;  // the damage of gauge_images() drawing each in turn
 };
 
 }  // namespace render
