@@ -101,36 +101,10 @@ uint32_t texel(const Pixels& p, int x, int y) {
   return x >= 0 && x < p.width && y >= 0 && y < p.height ? p.data[static_cast<std::ptrdiff_t>(y) * p.stride + x] : 0;
 }
 
-// pixman's bilinear sample with 7-bit weights: every channel the exact weighted sum, truncated.
-uint32_t bilinear(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, int dx, int dy) {
-  const uint32_t w_tl = static_cast<uint32_t>((128 - dx) * (128 - dy)), w_tr = static_cast<uint32_t>(dx * (128 - dy));
-  const uint32_t w_bl = static_cast<uint32_t>((128 - dx) * dy), w_br = static_cast<uint32_t>(dx * dy);
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const uint32_t c = (tl >> shift & 0xff) * w_tl + (tr >> shift & 0xff) * w_tr + (bl >> shift & 0xff) * w_bl +
-                       (br >> shift & 0xff) * w_br;
-    out |= (c >> 14) << shift;
-  }
-  return out;
-}
-
-// pixman's OVER of one premultiplied pixel: d × (255 − source alpha) / 255, rounded, plus s.
-uint32_t over(uint32_t s, uint32_t d) {
-  const uint32_t a = s >> 24;
-  if (a == 0xff) return s;
-  if (s == 0) return d;
-  const uint32_t ia = 255 - a;
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    uint32_t t = (d >> shift & 0xff) * ia + 0x80;
-    t = (t + (t >> 8)) >> 8;
-    out |= std::min<uint32_t>(t + (s >> shift & 0xff), 255) << shift;
-  }
-  return out;
-}
-
-// The same sample and OVER for a pixel whose four bitmap pixels all lie in the bitmap, on SSE2:
-// both roundings are exact sums taken the same way.
+// pixman's bilinear sample with 7-bit weights, every channel the exact weighted sum
+// Σ c × wx × wy truncated by 14 bits, laid OVER a picture pixel as pixman does it:
+// d × (255 − source alpha) + 0x80, divided by 255 as (t + t / 256) / 256, saturating-added to the
+// source. `top`: the sample's two top bitmap pixels, the two below it `stride` further on.
 inline void sample_over(const uint32_t* top, std::ptrdiff_t stride, int dx, int dy, uint32_t* to) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i upper = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)), zero);
@@ -483,8 +457,13 @@ void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const 
     for (int c = 0; c < 3; ++c) t.matrix[r][c] = a.m[r][c];
   }
   const int ux = a.m[0][0], uy = a.m[1][0];
-  if (a.m[0][1] == 0 && uy == 0) {
-    // Not turned: the box is the bitmap's own, and pixman's scaled sampling of it is quick.
+  // The eight-pixel loop holds coordinates (less than the bitmap's size × 65536) and indices in
+  // 32 bits.
+  const bool eights = EIGHTS && bitmap.width < 32768 && bitmap.height < 32768 &&
+                      static_cast<int64_t>(bitmap.height) * bitmap.stride <= INT32_MAX;
+  if (a.m[0][1] == 0 && uy == 0 && (!eights || area.width < 48)) {
+    // Not turned: the box is the bitmap's own, and pixman's scaled sampling of it is quick (for
+    // short rows quicker than the loop below, whose cost per row is higher).
     pixman_image_t* source = pixman_of(bitmap);
     pixman_image_set_transform(source, &t);
     pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
@@ -496,26 +475,33 @@ void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const 
     pixman_image_unref(source);
     return;
   }
-  // The eight-pixel loop holds coordinates (less than the bitmap's size × 65536) and indices in
-  // 32 bits.
-  const bool eights = EIGHTS && bitmap.width < 32768 && bitmap.height < 32768 &&
-                      static_cast<int64_t>(bitmap.height) * bitmap.stride <= INT32_MAX;
   const int row_from = area.y, row_to = area.y + area.height;
   const int64_t x_hi = static_cast<int64_t>(bitmap.width) * 65536 + 32768;
   const int64_t y_hi = static_cast<int64_t>(bitmap.height) * 65536 + 32768;
+  // With no turn, every row samples the same bitmap columns: their span is worked out once.
+  const bool same_columns = a.m[0][1] == 0;
+  bool have_columns = false;
+  int64_t columns_from = 0, columns_to = 0, inner_columns_from = 0, inner_columns_to = 0;
   for (int y = row_from; y < row_to; ++y) {
     // The sample of the row's first pixel, then one step of the transform's first column per
     // pixel, as pixman steps along a row.
     pixman_vector_t v = {{pixman_int_to_fixed(a.extents.x + a.dx) + pixman_fixed_1 / 2,
                           pixman_int_to_fixed(y + a.dy) + pixman_fixed_1 / 2, pixman_fixed_1}};
     if (!pixman_transform_point_3d(&t, &v)) continue;
-    // Only the pixels whose sample has a bitmap pixel among its four.
-    int64_t from = area.x - a.extents.x, to = area.x + area.width - a.extents.x;
-    within(v.vector[0], ux, -32768, x_hi, &from, &to);
+    // Only the pixels whose sample has a bitmap pixel among its four; of those, the ones whose
+    // four lie inside the bitmap take the quick way.
+    if (!have_columns) {
+      columns_from = area.x - a.extents.x;
+      columns_to = area.x + area.width - a.extents.x;
+      within(v.vector[0], ux, -32768, x_hi, &columns_from, &columns_to);
+      inner_columns_from = columns_from;
+      inner_columns_to = columns_to;
+      within(v.vector[0], ux, 32768, x_hi - 65536, &inner_columns_from, &inner_columns_to);
+      have_columns = same_columns;
+    }
+    int64_t from = columns_from, to = columns_to;
     within(v.vector[1], uy, -32768, y_hi, &from, &to);
-    // Of those, the ones whose four lie inside the bitmap take the quick way.
-    int64_t inner_from = from, inner_to = to;
-    within(v.vector[0], ux, 32768, x_hi - 65536, &inner_from, &inner_to);
+    int64_t inner_from = std::max(inner_columns_from, from), inner_to = std::min(inner_columns_to, to);
     within(v.vector[1], uy, 32768, y_hi - 65536, &inner_from, &inner_to);
     if (inner_from >= inner_to) inner_from = inner_to = to;
     uint32_t* row = picture.data + static_cast<std::ptrdiff_t>(y) * picture.stride + a.extents.x;
@@ -523,9 +509,10 @@ void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const 
       const int32_t fx = static_cast<int32_t>(v.vector[0] + i * ux) - pixman_fixed_1 / 2;
       const int32_t fy = static_cast<int32_t>(v.vector[1] + i * uy) - pixman_fixed_1 / 2;
       const int x1 = fx >> 16, y1 = fy >> 16;
-      const uint32_t s = bilinear(texel(bitmap, x1, y1), texel(bitmap, x1 + 1, y1), texel(bitmap, x1, y1 + 1),
-                                  texel(bitmap, x1 + 1, y1 + 1), (fx >> 9) & 0x7f, (fy >> 9) & 0x7f);
-      row[i] = over(s, row[i]);
+      // (Nothing beyond the bitmap's edges: a pixel there weighs in as clear.)
+      const uint32_t square[4] = {texel(bitmap, x1, y1), texel(bitmap, x1 + 1, y1), texel(bitmap, x1, y1 + 1),
+                                  texel(bitmap, x1 + 1, y1 + 1)};
+      sample_over(square, 2, (fx >> 9) & 0x7f, (fy >> 9) & 0x7f, row + i);
     };
     for (int64_t i = from; i < inner_from; ++i) edge(i);
     // (In 64 bits: a step past the last pixel must not overflow.)
