@@ -360,6 +360,7 @@ bool Panel::begin_window(Composition& c, const Renderer& renderer) {
 }
 
 cairo_surface_t* Panel::panel_image(Renderer& renderer, bool* redrawn) {
+  renderer.wake_threads();  // they sleep between frames; the gauges are handed out in a moment
   const std::size_t count = config_.windows.size();
   std::vector<bool> shown_now(count);
   std::vector<std::size_t> first(count);  // where each shown window's gauges begin in `all`

@@ -1008,6 +1008,10 @@ int Renderer::threads() const {
   return workers_ ? workers_->threads() : threads_ < 1 ? default_drawing_threads() : threads_;
 }
 
+void Renderer::wake_threads() {
+  if (workers_ != nullptr && !reference_) workers_->wake();
+}
+
 Workers& Renderer::workers() {
   if (workers_ == nullptr) workers_ = std::make_unique<Workers>(threads_);
   return *workers_;

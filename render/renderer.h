@@ -201,6 +201,9 @@ class Renderer {
   // when all have returned (Workers::run); with set_reference(true), each in turn on the caller's
   // thread. A part draws only from pictures it is given.
   void run_parts(std::size_t count, const std::function<void(std::size_t)>& part);
+  // Wakes the drawing threads ahead of the work gauge_images() and run_parts() will give them (a
+  // frame calls it before it starts working out what changed).
+  void wake_threads();
   // The next gauge_image() of the gauge draws again, into the picture it keeps.
   void redraw_next(const host::Gauge& gauge);
 

@@ -56,16 +56,27 @@ void pause_briefly() {
 }  // namespace
 
 void Workers::work(std::stop_token stop, std::size_t index) {
-  unsigned seen = 0;
+  unsigned seen = 0, alarmed = 0;
   for (;;) {
     const auto until = std::chrono::steady_clock::now() + KEEP_AWAKE;
-    while (posted_.load(std::memory_order_acquire) == seen && !stop.stop_requested() &&
+    unsigned posted = seen;
+    while ((posted = posted_.load(std::memory_order_acquire)) == seen && !stop.stop_requested() &&
            std::chrono::steady_clock::now() < until) {
       for (int i = 0; i < 64; ++i) pause_briefly();
     }
-    {
+    if (posted != seen) {
+      // Seen awake: the job was written before it was posted, and stays as it is until every
+      // thread is done with it, so it is read without the lock (seven threads taking the lock at
+      // once would queue up for it, some asleep).
+      seen = posted;
+    } else {
       std::unique_lock lock(mutex_);
-      if (!wake_.wait(lock, stop, [&] { return job_ != seen; })) return;  // stopped
+      ++asleep_;
+      const bool woken = wake_.wait(lock, stop, [&] { return job_ != seen || alarm_ != alarmed; });
+      --asleep_;
+      if (!woken) return;  // stopped
+      alarmed = alarm_;
+      if (job_ == seen) continue;  // woken ahead of a job: look out for it awake
       seen = job_;
     }
     if (each_) {
@@ -83,6 +94,15 @@ void Workers::work(std::stop_token stop, std::size_t index) {
       done_.notify_one();
     }
   }
+}
+
+void Workers::wake() {
+  {
+    std::lock_guard lock(mutex_);
+    if (asleep_ == 0) return;
+    ++alarm_;
+  }
+  wake_.notify_all();
 }
 
 void Workers::post(std::size_t count, const std::function<void(std::size_t)>& part, bool each) {

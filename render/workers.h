@@ -47,6 +47,10 @@ class Workers {
   // always the same one: what a thread drew last time is still in its caches.
   void run_each(const std::function<void(std::size_t)>& part);
 
+  // Wakes the threads that sleep, so that a job posted soon finds them awake: a thread woken
+  // from sleep starts tens of microseconds late.
+  void wake();
+
  private:
   void work(std::stop_token stop, std::size_t index);
   void post(std::size_t count, const std::function<void(std::size_t)>& part, bool each);
@@ -61,6 +65,8 @@ class Workers {
   bool each_ = false;                 // run_each(): one part per thread, by its index
   std::atomic<std::size_t> next_{0};  // the next part to hand out
   unsigned job_ = 0;                  // counts jobs, so that a thread takes each job once
+  unsigned alarm_ = 0;                // counts wake() calls that found a thread asleep
+  int asleep_ = 0;                    // threads waiting on wake_
   std::atomic<unsigned> posted_{0};   // job_, read without the lock by threads keeping awake
   std::atomic<int> busy_{0};          // threads not yet done with the job
   std::exception_ptr failure_;

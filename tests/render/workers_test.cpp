@@ -1,9 +1,11 @@
 // workers_test.cpp — the drawing threads: every part of a job runs once, on several threads,
-// job after job; a job of one part per thread runs each on the same thread every time; a part's exception comes back to the caller once the job has ended; one
+// job after job, woken ahead of a job or not; a job of one part per thread runs each on the same
+// thread every time; a part's exception comes back to the caller once the job has ended; one
 // thread runs everything on the caller's.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -79,6 +81,19 @@ TEST(Workers, EachThreadRunsItsOwnPartOnceAndKeepsItsIndex) {
                  if (t == 2) throw std::runtime_error("thread 2");
                }),
                std::runtime_error);
+}
+
+TEST(Workers, ThreadsWokenAheadOfAJobStillTakeItOnce) {
+  render::Workers workers(4);
+  for (int round = 0; round < 3; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // long enough for them to sleep
+    workers.wake();
+    workers.wake();  // a second call finds them awake, or wakes them again: either is harmless
+    if (round == 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // asleep again
+    std::vector<std::atomic<int>> runs(100);
+    workers.run(runs.size(), [&](std::size_t i) { ++runs[i]; });
+    for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i].load(), 1) << "part " << i;
+  }
 }
 
 TEST(Workers, APartsExceptionReachesTheCallerAfterTheJob) {
