@@ -7,6 +7,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -173,19 +174,58 @@ __attribute__((target("avx2"), always_inline)) inline __m256i sample_two(const u
   return _mm256_srli_epi32(_mm256_madd_epi16(column, across), 14);
 }
 
-// Eight neighbouring pixels of a row at once on AVX2, the same sums again, for as many whole
-// eights as `count` holds; returns how many pixels it laid. Every pixel's four bitmap pixels lie in
-// the bitmap. `fx`, `fy`: the first pixel's sample less half a pixel, 16.16; (ux, uy) the step.
-// The coordinates and the bitmap pixels' indices are held in 32 bits: the caller sees that the
-// bitmap is small enough.
+// What the eight-pixel sampler keeps in registers.
+struct EightConstants {
+  __m256i rows, seven_bits, by_channel, word_of[4], alpha_of_first, alpha_of_second, zero, half, by_255, all;
+};
+
+// Eight neighbouring pixels of a row at once on AVX2, the same sums again: their samples at the
+// 16.16 coordinates `vx`, `vy` (less half a pixel), laid OVER `below`. Every pixel's four bitmap
+// pixels lie in the bitmap; its coordinates and the bitmap pixels' indices are held in 32 bits.
 //
 // Each register holds two pixels, 0 and 4, 1 and 5, ..., one in each half, so that a pixel's
 // weights are spread within its own half and the sums pack back in row order. A pixel's four
 // bitmap pixels are put channel by channel (top left, below it, top right, below it) and weighed
 // with an unsigned × signed byte multiply down each column by −(128 − dy) and −dy, then across by
 // −(128 − dx) and −dx in 16 bits: both signs cancel, each sum is the exact one.
-__attribute__((target("avx2"))) int64_t sample_over_eights(const uint32_t* bitmap, int stride, int64_t fx, int64_t fy,
-                                                           int32_t ux, int32_t uy, int64_t count, uint32_t* to) {
+__attribute__((target("avx2"), always_inline)) inline __m256i eight_over(const uint32_t* bitmap, std::ptrdiff_t stride,
+                                                                        __m256i vx, __m256i vy, __m256i below,
+                                                                        const EightConstants& c) {
+  alignas(32) int32_t at[8];
+  const __m256i top_left =
+      _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vy, 16), c.rows), _mm256_srai_epi32(vx, 16));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), top_left);
+  // Down: the bytes −(128 − dy), −dy, as one word: 128 − 255 × dy (dy: the low word's top 7 bits).
+  const __m256i down = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(vy, 9), _mm256_set1_epi16(-255)), c.half);
+  // Across: the words −(128 − dx), −dx, as one dword: 65408 − 65535 × dx.
+  const __m256i across = _mm256_add_epi32(
+      _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(vx, 9), c.seven_bits), _mm256_set1_epi32(-65535)),
+      _mm256_set1_epi32(65408));
+  const __m256i s0 = sample_two(bitmap + at[0], bitmap + at[4], stride, c.by_channel,
+                                _mm256_shuffle_epi8(down, c.word_of[0]), _mm256_shuffle_epi32(across, 0x00));
+  const __m256i s1 = sample_two(bitmap + at[1], bitmap + at[5], stride, c.by_channel,
+                                _mm256_shuffle_epi8(down, c.word_of[1]), _mm256_shuffle_epi32(across, 0x55));
+  const __m256i s2 = sample_two(bitmap + at[2], bitmap + at[6], stride, c.by_channel,
+                                _mm256_shuffle_epi8(down, c.word_of[2]), _mm256_shuffle_epi32(across, 0xaa));
+  const __m256i s3 = sample_two(bitmap + at[3], bitmap + at[7], stride, c.by_channel,
+                                _mm256_shuffle_epi8(down, c.word_of[3]), _mm256_shuffle_epi32(across, 0xff));
+  const __m256i source = _mm256_packus_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
+  const __m256i clear = _mm256_xor_si256(source, c.all);  // 255 − source
+  __m256i t0 = _mm256_add_epi16(
+      _mm256_mullo_epi16(_mm256_unpacklo_epi8(below, c.zero), _mm256_shuffle_epi8(clear, c.alpha_of_first)), c.half);
+  __m256i t1 = _mm256_add_epi16(
+      _mm256_mullo_epi16(_mm256_unpackhi_epi8(below, c.zero), _mm256_shuffle_epi8(clear, c.alpha_of_second)), c.half);
+  t0 = _mm256_mulhi_epu16(t0, c.by_255);
+  t1 = _mm256_mulhi_epu16(t1, c.by_255);
+  return _mm256_adds_epu8(_mm256_packus_epi16(t0, t1), source);
+}
+
+// `count` neighbouring pixels of a row (at least one), eight at a time and the last few under a
+// mask, the pixels beyond the row sampled at its first pixel and left unwritten. `fx`, `fy`: the
+// first pixel's sample less half a pixel, 16.16; (ux, uy) the step. The caller sees that the
+// bitmap is small enough for 32 bits.
+__attribute__((target("avx2"))) void sample_over_eights(const uint32_t* bitmap, int stride, int64_t fx, int64_t fy,
+                                                        int32_t ux, int32_t uy, int64_t count, uint32_t* to) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   // (The lanes wrap on overflow; every coordinate used is in range.)
   __m256i vx = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(fx)),
@@ -194,62 +234,45 @@ __attribute__((target("avx2"))) int64_t sample_over_eights(const uint32_t* bitma
                                 _mm256_mullo_epi32(lanes, _mm256_set1_epi32(uy)));
   const __m256i step_x = _mm256_set1_epi32(static_cast<int32_t>(8u * static_cast<uint32_t>(ux)));
   const __m256i step_y = _mm256_set1_epi32(static_cast<int32_t>(8u * static_cast<uint32_t>(uy)));
-  const __m256i rows = _mm256_set1_epi32(stride);
-  const __m256i seven_bits = _mm256_set1_epi32(0x7f);
-  const __m256i by_channel = _mm256_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15, 0, 8, 4, 12, 1, 9,
-                                              5, 13, 2, 10, 6, 14, 3, 11, 7, 15);
+  EightConstants c;
+  c.rows = _mm256_set1_epi32(stride);
+  c.seven_bits = _mm256_set1_epi32(0x7f);
+  c.by_channel = _mm256_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15, 0, 8, 4, 12, 1, 9, 5, 13, 2, 10,
+                                  6, 14, 3, 11, 7, 15);
   // The low word of a half's dword j, in all of that half's words.
-  const __m256i word_of[4] = {
-      _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1),
-      _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5),
-      _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9),
-      _mm256_setr_epi8(12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13,
-                       12, 13, 12, 13, 12, 13, 12, 13)};
+  for (int j = 0; j < 4; ++j) c.word_of[j] = _mm256_set1_epi16(static_cast<int16_t>((4 * j + 1) << 8 | 4 * j));
   // Each pixel's alpha byte in its four 16-bit channels: pixels 0 1 (4 5), then 2 3 (6 7).
-  const __m256i alpha_of_first = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1,
-                                                  3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
-  const __m256i alpha_of_second = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11,
-                                                   -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
-  const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(0x80), by_255 = _mm256_set1_epi16(0x0101);
-  const __m256i all = _mm256_set1_epi8(-1);
+  c.alpha_of_first = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3, -1, 3,
+                                      -1, 7, -1, 7, -1, 7, -1, 7, -1);
+  c.alpha_of_second = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1, 11, -1,
+                                       11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+  c.zero = _mm256_setzero_si256();
+  c.half = _mm256_set1_epi16(0x80);
+  c.by_255 = _mm256_set1_epi16(0x0101);
+  c.all = _mm256_set1_epi8(-1);
   int64_t k = 0;
   for (; k + 8 <= count; k += 8) {
-    alignas(32) int32_t at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at),
-                       _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vy, 16), rows), _mm256_srai_epi32(vx, 16)));
-    // Down: the bytes −(128 − dy), −dy, as one word: 128 − 255 × dy (dy: the low word's top 7 bits).
-    const __m256i down = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(vy, 9), _mm256_set1_epi16(-255)), half);
-    // Across: the words −(128 − dx), −dx, as one dword: 65408 − 65535 × dx.
-    const __m256i across =
-        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(vx, 9), seven_bits),
-                                            _mm256_set1_epi32(-65535)),
-                         _mm256_set1_epi32(65408));
-    const __m256i s0 = sample_two(bitmap + at[0], bitmap + at[4], stride, by_channel,
-                                  _mm256_shuffle_epi8(down, word_of[0]), _mm256_shuffle_epi32(across, 0x00));
-    const __m256i s1 = sample_two(bitmap + at[1], bitmap + at[5], stride, by_channel,
-                                  _mm256_shuffle_epi8(down, word_of[1]), _mm256_shuffle_epi32(across, 0x55));
-    const __m256i s2 = sample_two(bitmap + at[2], bitmap + at[6], stride, by_channel,
-                                  _mm256_shuffle_epi8(down, word_of[2]), _mm256_shuffle_epi32(across, 0xaa));
-    const __m256i s3 = sample_two(bitmap + at[3], bitmap + at[7], stride, by_channel,
-                                  _mm256_shuffle_epi8(down, word_of[3]), _mm256_shuffle_epi32(across, 0xff));
-    const __m256i source = _mm256_packus_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
-    const __m256i clear = _mm256_xor_si256(source, all);  // 255 − source
     const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + k));
-    __m256i t0 = _mm256_add_epi16(
-        _mm256_mullo_epi16(_mm256_unpacklo_epi8(below, zero), _mm256_shuffle_epi8(clear, alpha_of_first)), half);
-    __m256i t1 = _mm256_add_epi16(
-        _mm256_mullo_epi16(_mm256_unpackhi_epi8(below, zero), _mm256_shuffle_epi8(clear, alpha_of_second)), half);
-    t0 = _mm256_mulhi_epu16(t0, by_255);
-    t1 = _mm256_mulhi_epu16(t1, by_255);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + k), _mm256_adds_epu8(_mm256_packus_epi16(t0, t1), source));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + k), eight_over(bitmap, stride, vx, vy, below, c));
     vx = _mm256_add_epi32(vx, step_x);
     vy = _mm256_add_epi32(vy, step_y);
   }
-  return k;
+  if (k < count) {
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(count - k)), lanes);
+    vx = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(vx, c.zero), vx, mask);
+    vy = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(vy, c.zero), vy, mask);
+    int* const last = reinterpret_cast<int*>(to + k);
+    _mm256_maskstore_epi32(last, mask, eight_over(bitmap, stride, vx, vy, _mm256_maskload_epi32(last, mask), c));
+  }
 }
 
-// Whether this processor runs the eight-pixel loop.
-const bool EIGHTS = __builtin_cpu_supports("avx2");
+bool has_avx2() {
+  __builtin_cpu_init();  // (this may run before the processor's features are otherwise read)
+  return __builtin_cpu_supports("avx2") != 0;
+}
+
+// Whether the eight-pixel loop runs: on where the processor has AVX2, unless turned off.
+std::atomic<bool> eights_on{has_avx2()};
 
 }  // namespace
 
@@ -425,6 +448,11 @@ bool affine_over(const cairo_matrix_t& pattern, const cairo_rectangle_int_t& box
   return true;
 }
 
+bool use_avx2(bool wanted) {
+  eights_on = wanted && has_avx2();
+  return eights_on;
+}
+
 cairo_rectangle_int_t common(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
   const int x0 = std::max(a.x, b.x), x1 = std::min(a.x + a.width, b.x + b.width);
   const int y0 = std::max(a.y, b.y), y1 = std::min(a.y + a.height, b.y + b.height);
@@ -459,7 +487,7 @@ void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const 
   const int ux = a.m[0][0], uy = a.m[1][0];
   // The eight-pixel loop holds coordinates (less than the bitmap's size × 65536) and indices in
   // 32 bits.
-  const bool eights = EIGHTS && bitmap.width < 32768 && bitmap.height < 32768 &&
+  const bool eights = eights_on.load(std::memory_order_relaxed) && bitmap.width < 32768 && bitmap.height < 32768 &&
                       static_cast<int64_t>(bitmap.height) * bitmap.stride <= INT32_MAX;
   if (a.m[0][1] == 0 && uy == 0 && (!eights || area.width < 48)) {
     // Not turned: the box is the bitmap's own, and pixman's scaled sampling of it is quick (for
@@ -519,11 +547,9 @@ void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const 
     int64_t fx = v.vector[0] + inner_from * ux - pixman_fixed_1 / 2;
     int64_t fy = v.vector[1] + inner_from * uy - pixman_fixed_1 / 2;
     int64_t k = inner_from;
-    if (eights && inner_to - k >= 8) {
-      const int64_t laid = sample_over_eights(bitmap.data, bitmap.stride, fx, fy, ux, uy, inner_to - k, row + k);
-      k += laid;
-      fx += laid * ux;
-      fy += laid * uy;
+    if (eights && k < inner_to) {
+      sample_over_eights(bitmap.data, bitmap.stride, fx, fy, ux, uy, inner_to - k, row + k);
+      k = inner_to;
     }
     for (; k + 1 < inner_to; k += 2, fx += 2 * ux, fy += 2 * uy) {
       const int64_t gx = fx + ux, gy = fy + uy;

@@ -75,6 +75,11 @@ struct InverseCtm {
 // touching only the pixels whose sample reaches the bitmap.
 void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const cairo_rectangle_int_t& clip);
 
+// Whether lay_on samples eight pixels at a time on AVX2 (the default where the processor has it)
+// or two at a time on SSE2, as on a processor without; the same pixels either way. Returns
+// whether the AVX2 loop is on now. Not to be changed while pictures are being drawn.
+bool use_avx2(bool wanted);
+
 // The rectangle both cover (empty: width 0).
 cairo_rectangle_int_t common(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b);
 // The smallest rectangle covering both (an empty one covers nothing).

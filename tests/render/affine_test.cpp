@@ -88,51 +88,57 @@ int differing(const Paint& paint, std::mt19937& rng, int split) {
 
 TEST(Affine, APaintLaidOnInPiecesIsCairosPaint) {
   if (!AFFINE_AS_CAIRO) GTEST_SKIP() << "this build's Cairo rounds its transforms on the x87 unit; it draws them itself";
-  const double pi = 3.14159265358979323846;
-  const std::vector<Paint> cases = {
-      {"a needle at the gauge's own size", 1, 1, 110, 110, true, 0.7, -12, -4, 90, 9, 220, 220},
-      {"a needle on a 220 px dial drawn from 300 px art", 220.0 / 300, 220.0 / 300, 110, 110, true, 2.1, -8, -3.5, 120,
-       8, 220, 220},
-      {"a quarter turn at the own size", 1, 1, 40, 40, true, pi / 2, -5, -5, 30, 12, 100, 100},
-      {"a near quarter turn, stretched", 1.494, 0.8368, -12.7, 47.6, true, 5 * pi / 2, -47.2, -19.2, 56, 28, 120,
-       120},
-      {"a picture at whole pixels", 1, 1, 0, 0, false, 0, 17, 23, 40, 30, 100, 100},
-      {"a picture at a fraction of a pixel", 1, 1, 0, 0, false, 0, 10.3, 10.7, 20, 20, 60, 60},
-      {"a picture scaled up", 2.4, 2.4, 3, 7, false, 0, 10.5, 10.9, 20, 20, 120, 120},
-      {"a picture scaled down", 0.5, 0.5, 0, 0, false, 0, 10.3, 10.7, 20, 20, 60, 60},
-      {"a card larger than the picture", 0.8, 0.8, 50, 50, true, 1.1, -150, -150, 300, 300, 100, 100},
-      {"a bitmap of one pixel", 1.5, 1.5, 20.2, 20.7, true, 0.3, 0, 0, 1, 1, 40, 40},
-      {"a bitmap mostly off the picture", 1, 1, -70, 30, true, -0.4, 0, 0, 80, 20, 60, 60},
-  };
-  std::mt19937 rng(22);
-  for (const Paint& p : cases) EXPECT_EQ(differing(p, rng, p.height / 2), 0) << p.what;
+  // Eight pixels at a time on AVX2 where the processor has it, then two at a time on SSE2 alone.
+  for (const bool avx2 : {true, false}) {
+    SCOPED_TRACE(avx2 ? "AVX2" : "SSE2");
+    use_avx2(avx2);
+    const double pi = 3.14159265358979323846;
+    const std::vector<Paint> cases = {
+        {"a needle at the gauge's own size", 1, 1, 110, 110, true, 0.7, -12, -4, 90, 9, 220, 220},
+        {"a needle on a 220 px dial drawn from 300 px art", 220.0 / 300, 220.0 / 300, 110, 110, true, 2.1, -8, -3.5,
+         120, 8, 220, 220},
+        {"a quarter turn at the own size", 1, 1, 40, 40, true, pi / 2, -5, -5, 30, 12, 100, 100},
+        {"a near quarter turn, stretched", 1.494, 0.8368, -12.7, 47.6, true, 5 * pi / 2, -47.2, -19.2, 56, 28, 120,
+         120},
+        {"a picture at whole pixels", 1, 1, 0, 0, false, 0, 17, 23, 40, 30, 100, 100},
+        {"a picture at a fraction of a pixel", 1, 1, 0, 0, false, 0, 10.3, 10.7, 20, 20, 60, 60},
+        {"a picture scaled up", 2.4, 2.4, 3, 7, false, 0, 10.5, 10.9, 20, 20, 120, 120},
+        {"a picture scaled down", 0.5, 0.5, 0, 0, false, 0, 10.3, 10.7, 20, 20, 60, 60},
+        {"a card larger than the picture", 0.8, 0.8, 50, 50, true, 1.1, -150, -150, 300, 300, 100, 100},
+        {"a bitmap of one pixel", 1.5, 1.5, 20.2, 20.7, true, 0.3, 0, 0, 1, 1, 40, 40},
+        {"a bitmap mostly off the picture", 1, 1, -70, 30, true, -0.4, 0, 0, 80, 20, 60, 60},
+    };
+    std::mt19937 rng(22);
+    for (const Paint& p : cases) EXPECT_EQ(differing(p, rng, p.height / 2), 0) << p.what;
 
-  // And a thousand drawn at random: scales, moves, turns and corners, whole and fractional.
-  auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
-  auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  int failed = 0;
-  for (int n = 0; n < 1000 && failed < 5; ++n) {
-    Paint p;
-    p.what = "at random " + std::to_string(n);
-    p.bitmap_w = whole(1, 100);
-    p.bitmap_h = whole(1, 100);
-    p.width = whole(20, 200);
-    p.height = whole(20, 200);
-    const double scales[] = {1, 220.0 / 300, 200.0 / 300, real(0.3, 2.5)};
-    p.scale_x = scales[whole(0, 3)];
-    p.scale_y = whole(0, 3) == 0 ? real(0.3, 2.5) : p.scale_x;
-    p.move_x = whole(0, 1) ? whole(-20, p.width) : real(-20, p.width);
-    p.move_y = whole(0, 1) ? whole(-20, p.height) : real(-20, p.height);
-    p.turned = whole(0, 3) != 0;
-    p.radians = whole(0, 2) == 0 ? whole(0, 7) * pi / 2 : real(-10, 10);
-    p.at_x = whole(0, 1) ? -whole(0, p.bitmap_w) : -real(0, p.bitmap_w);
-    p.at_y = whole(0, 1) ? -whole(0, p.bitmap_h) : -real(0, p.bitmap_h);
-    const int differ = differing(p, rng, whole(0, p.height));
-    EXPECT_EQ(differ, 0) << p.what << ": scale " << p.scale_x << " × " << p.scale_y << ", move " << p.move_x << ", "
-                         << p.move_y << ", turn " << (p.turned ? p.radians : 0.0) << ", corner " << p.at_x << ", "
-                         << p.at_y << ", bitmap " << p.bitmap_w << " × " << p.bitmap_h;
-    failed += differ != 0;
+    // And a thousand drawn at random: scales, moves, turns and corners, whole and fractional.
+    auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    int failed = 0;
+    for (int n = 0; n < 1000 && failed < 5; ++n) {
+      Paint p;
+      p.what = "at random " + std::to_string(n);
+      p.bitmap_w = whole(1, 100);
+      p.bitmap_h = whole(1, 100);
+      p.width = whole(20, 200);
+      p.height = whole(20, 200);
+      const double scales[] = {1, 220.0 / 300, 200.0 / 300, real(0.3, 2.5)};
+      p.scale_x = scales[whole(0, 3)];
+      p.scale_y = whole(0, 3) == 0 ? real(0.3, 2.5) : p.scale_x;
+      p.move_x = whole(0, 1) ? whole(-20, p.width) : real(-20, p.width);
+      p.move_y = whole(0, 1) ? whole(-20, p.height) : real(-20, p.height);
+      p.turned = whole(0, 3) != 0;
+      p.radians = whole(0, 2) == 0 ? whole(0, 7) * pi / 2 : real(-10, 10);
+      p.at_x = whole(0, 1) ? -whole(0, p.bitmap_w) : -real(0, p.bitmap_w);
+      p.at_y = whole(0, 1) ? -whole(0, p.bitmap_h) : -real(0, p.bitmap_h);
+      const int differ = differing(p, rng, whole(0, p.height));
+      EXPECT_EQ(differ, 0) << p.what << ": scale " << p.scale_x << " × " << p.scale_y << ", move " << p.move_x << ", "
+                           << p.move_y << ", turn " << (p.turned ? p.radians : 0.0) << ", corner " << p.at_x << ", "
+                           << p.at_y << ", bitmap " << p.bitmap_w << " × " << p.bitmap_h;
+      failed += differ != 0;
+    }
   }
+  use_avx2(true);
 }
 
 }  // namespace
