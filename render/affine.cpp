@@ -510,6 +510,7 @@ void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const 
   const bool same_columns = a.m[0][1] == 0;
   bool have_columns = false;
   int64_t columns_from = 0, columns_to = 0, inner_columns_from = 0, inner_columns_to = 0;
+  const int64_t clip_from = area.x - a.extents.x, clip_to = clip_from + area.width;
   for (int y = row_from; y < row_to; ++y) {
     // The sample of the row's first pixel, then one step of the transform's first column per
     // pixel, as pixman steps along a row.
@@ -518,19 +519,44 @@ void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const 
     if (!pixman_transform_point_3d(&t, &v)) continue;
     // Only the pixels whose sample has a bitmap pixel among its four; of those, the ones whose
     // four lie inside the bitmap take the quick way.
-    if (!have_columns) {
-      columns_from = area.x - a.extents.x;
-      columns_to = area.x + area.width - a.extents.x;
-      within(v.vector[0], ux, -32768, x_hi, &columns_from, &columns_to);
-      inner_columns_from = columns_from;
-      inner_columns_to = columns_to;
-      within(v.vector[0], ux, 32768, x_hi - 65536, &inner_columns_from, &inner_columns_to);
-      have_columns = same_columns;
+    int64_t from, to, inner_from, inner_to;
+    if (same_columns) {
+      if (!have_columns) {
+        columns_from = clip_from;
+        columns_to = clip_to;
+        within(v.vector[0], ux, -32768, x_hi, &columns_from, &columns_to);
+        inner_columns_from = columns_from;
+        inner_columns_to = columns_to;
+        within(v.vector[0], ux, 32768, x_hi - 65536, &inner_columns_from, &inner_columns_to);
+        have_columns = true;
+      }
+      from = columns_from;
+      to = columns_to;
+      within(v.vector[1], uy, -32768, y_hi, &from, &to);
+      inner_from = std::max(inner_columns_from, from);
+      inner_to = std::min(inner_columns_to, to);
+      within(v.vector[1], uy, 32768, y_hi - 65536, &inner_from, &inner_to);
+    } else {
+      // Turned: the inside ones first; the others are the few next to them on either side, found
+      // by stepping out (or, with none inside, worked out the same way).
+      inner_from = clip_from;
+      inner_to = clip_to;
+      within(v.vector[0], ux, 32768, x_hi - 65536, &inner_from, &inner_to);
+      within(v.vector[1], uy, 32768, y_hi - 65536, &inner_from, &inner_to);
+      if (inner_from < inner_to) {
+        auto reaches = [&](int64_t i) {
+          const int64_t sx = v.vector[0] + i * ux, sy = v.vector[1] + i * uy;
+          return sx >= -32768 && sx < x_hi && sy >= -32768 && sy < y_hi;
+        };
+        for (from = inner_from; from > clip_from && reaches(from - 1);) --from;
+        for (to = inner_to; to < clip_to && reaches(to);) ++to;
+      } else {
+        from = clip_from;
+        to = clip_to;
+        within(v.vector[0], ux, -32768, x_hi, &from, &to);
+        within(v.vector[1], uy, -32768, y_hi, &from, &to);
+      }
     }
-    int64_t from = columns_from, to = columns_to;
-    within(v.vector[1], uy, -32768, y_hi, &from, &to);
-    int64_t inner_from = std::max(inner_columns_from, from), inner_to = std::min(inner_columns_to, to);
-    within(v.vector[1], uy, 32768, y_hi - 65536, &inner_from, &inner_to);
     if (inner_from >= inner_to) inner_from = inner_to = to;
     uint32_t* row = picture.data + static_cast<std::ptrdiff_t>(y) * picture.stride + a.extents.x;
     auto edge = [&](int64_t i) {
