@@ -22,7 +22,9 @@ constexpr double PI = 3.14159265358979323846;
 constexpr int PLACEHOLDER_PX = 24;  // side of the box that stands in for a missing picture
 // How much more than a fair share of a frame's drawing a thread may be left with before a gauge
 // it drew last time goes to another.
-constexpr double HOME_SLACK = 1.3;
+constexpr double HOME_SLACK = 1.1;
+// A gauge taking longer than this many fair shares of a frame's drawing is drawn in bands.
+constexpr double SPLIT_ABOVE = 1.2;
 
 // Colour channel multipliers of each shade (red, green, blue).
 struct Tint {
@@ -862,12 +864,16 @@ cairo_t* Renderer::plan_again(Cached& c, const host::Gauge& gauge, int width, in
 // The damage drawn again: each of its boxes restored from the layer (or cleared), then every
 // element that reaches it laid on there, in order, box by box (Cairo drawing its own steps through
 // `cr`, each once: the damage covers it whole).
-void Renderer::draw_damage(Cached& c, const host::Gauge& gauge, cairo_t* cr) {
+void Renderer::draw_damage(Cached& c, const host::Gauge& gauge, cairo_t* cr, const cairo_rectangle_int_t& rows) {
   const std::vector<host::Drawn>& now = gauge.drawn();
-  if (c.damage.empty()) return;
+  std::vector<cairo_rectangle_int_t> damage;  // the damage within `rows`
+  for (const cairo_rectangle_int_t& box : c.damage) {
+    if (const cairo_rectangle_int_t in = common(box, rows); in.width > 0) damage.push_back(in);
+  }
+  if (damage.empty()) return;
   const Pixels picture = raw_pixels(c.image.get());
   const Pixels layer = c.layer != nullptr ? raw_pixels(c.layer.get()) : Pixels{};
-  for (const cairo_rectangle_int_t& box : c.damage) {
+  for (const cairo_rectangle_int_t& box : damage) {
     if (layer.data != nullptr && box.x == 0 && box.width == picture.width && layer.stride == picture.stride) {
       // Whole rows: one copy.
       std::memcpy(picture.data + static_cast<std::ptrdiff_t>(box.y) * picture.stride,
@@ -890,7 +896,7 @@ void Renderer::draw_damage(Cached& c, const host::Gauge& gauge, cairo_t* cr) {
     const Step& step = c.steps[i];
     if (step.how == How::nothing) continue;
     if (step.how == How::cairo) {
-      const bool reached = std::any_of(c.damage.begin(), c.damage.end(), [&](const cairo_rectangle_int_t& box) {
+      const bool reached = std::any_of(damage.begin(), damage.end(), [&](const cairo_rectangle_int_t& box) {
         return common(c.reach[i], box).width > 0;
       });
       if (!reached) continue;
@@ -902,7 +908,7 @@ void Renderer::draw_damage(Cached& c, const host::Gauge& gauge, cairo_t* cr) {
       continue;
     }
     pixman_image_t* from = nullptr;
-    for (const cairo_rectangle_int_t& box : c.damage) {
+    for (const cairo_rectangle_int_t& box : damage) {
       const cairo_rectangle_int_t r = common(c.reach[i], box);
       if (r.width == 0) continue;
       if (step.how == How::laid) {
@@ -934,7 +940,7 @@ bool Renderer::changed(Cached& c, const host::Gauge& gauge, int width, int* heig
 void Renderer::draw_picture(Cached& c, const host::Gauge& gauge, int width, int height) {
   const auto start = std::chrono::steady_clock::now();
   if (cairo_t* cr = plan_again(c, gauge, width, height)) {
-    draw_damage(c, gauge, cr);
+    draw_damage(c, gauge, cr, {0, 0, width, height});
     finish_picture(c, cr);
   }
   keep_drawn(c, gauge, width, height);
@@ -1025,12 +1031,13 @@ void Renderer::run_parts(std::size_t count, const std::function<void(std::size_t
   workers().run(count, part);
 }
 
-void Renderer::compose_into(Request& r, const Cached& c) {
+void Renderer::compose_into(Request& r, const Cached& c, const cairo_rectangle_int_t& rows) {
   const Pixels to = raw_pixels(r.window), from = raw_pixels(c.image.get());
   r.composed = true;
   pixman_image_t* picture = nullptr;
   pixman_image_t* window = nullptr;
-  for (const cairo_rectangle_int_t& box : c.damage) {
+  for (const cairo_rectangle_int_t& damaged : c.damage) {
+    const cairo_rectangle_int_t box = common(damaged, rows);
     const cairo_rectangle_int_t area = common({r.x + box.x, r.y + box.y, box.width, box.height}, {0, 0, to.width, to.height});
     if (area.width == 0) continue;
     if (picture == nullptr) {
@@ -1047,11 +1054,116 @@ void Renderer::compose_into(Request& r, const Cached& c) {
   }
 }
 
-void Renderer::gauge_images(std::vector<Request>& requests) {
-  struct Job {
-    Request* request;
-    Cached* cached;
+void Renderer::draw_shared(std::vector<Job>& jobs, std::size_t n) {
+  double total = 0;
+  auto cost = [](const Job& job) { return job.cached->cost_s + 1e-6; };  // a first drawing counts too
+  for (const Job& job : jobs) total += cost(job);
+  const double fair = total / static_cast<double>(n);
+
+  // A gauge that would take longer than a fair share of the frame is worked out here first, then
+  // drawn in bands of rows of its damage, each band by another thread (unless Cairo draws
+  // something there in place: that is drawn whole, by one).
+  for (Job& job : jobs) {
+    if (cost(job) <= fair * SPLIT_ABOVE) break;  // the rest are shorter
+    Request& r = *job.request;
+    const auto start = std::chrono::steady_clock::now();
+    job.planned = plan_again(*job.cached, *r.gauge, r.width, r.height);
+    job.plan_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Cached& c = *job.cached;
+    bool whole = c.damage.empty();
+    for (std::size_t i = c.layer_drawn.size(); i < c.steps.size() && !whole; ++i) {
+      if (c.steps[i].how != How::cairo) continue;
+      for (const cairo_rectangle_int_t& box : c.damage) whole = whole || common(c.reach[i], box).width > 0;
+    }
+    int top = r.height, bottom = 0;
+    for (const cairo_rectangle_int_t& box : c.damage) {
+      top = std::min(top, box.y);
+      bottom = std::max(bottom, box.y + box.height);
+    }
+    const int bands = whole ? 1 : static_cast<int>(std::min<double>(static_cast<double>(n), std::ceil(cost(job) / fair)));
+    for (int b = 0; b < bands; ++b) {
+      const int y0 = bands == 1 ? 0 : top + (bottom - top) * b / bands;
+      const int y1 = bands == 1 ? r.height : top + (bottom - top) * (b + 1) / bands;
+      job.bands.push_back({0, y0, r.width, y1 - y0});
+    }
+    job.spent.assign(job.bands.size(), 0);
+  }
+
+  // Every part: a whole gauge, or a band of one. A part is drawn by the thread that drew it last
+  // time, whose caches still hold its pictures (handed from thread to thread, a frame's pictures
+  // cost half again as much to draw), unless that thread then has much more to draw than a fair
+  // share: then by the one with least (not one drawing another band of the same gauge).
+  struct Part {
+    Job* job;
+    std::size_t band;  // of job->bands; 0 for a whole gauge
+    double cost;
+    int thread = 0;
   };
+  std::vector<Part> parts;
+  double longest = 0;
+  for (Job& job : jobs) {
+    const std::size_t bands = std::max<std::size_t>(job.bands.size(), 1);
+    for (std::size_t b = 0; b < bands; ++b) {
+      parts.push_back({&job, b, cost(job) / static_cast<double>(bands)});
+      longest = std::max(longest, parts.back().cost);
+    }
+  }
+  const double most = std::max(fair, longest) * HOME_SLACK;
+  std::vector<double> load(n, 0);
+  std::vector<char> taken(n, 0);  // threads drawing a band of the gauge at hand
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    Part& part = parts[i];
+    std::vector<int>& homes = part.job->cached->homes;
+    if (part.band == 0) std::fill(taken.begin(), taken.end(), 0);
+    if (homes.size() <= part.band) homes.resize(part.band + 1, -1);
+    int home = homes[part.band];
+    if (home < 0 || static_cast<std::size_t>(home) >= n || taken[static_cast<std::size_t>(home)] ||
+        load[static_cast<std::size_t>(home)] + part.cost > most) {
+      home = -1;
+      for (std::size_t t = 0; t < n; ++t) {
+        if (!taken[t] && (home < 0 || load[t] < load[static_cast<std::size_t>(home)])) home = static_cast<int>(t);
+      }
+      homes[part.band] = home;
+    }
+    part.thread = home;
+    taken[static_cast<std::size_t>(home)] = 1;
+    load[static_cast<std::size_t>(home)] += part.cost;
+  }
+  // Each thread's share, longest first: parts[share[first[t]] ... share[first[t + 1] - 1]].
+  std::vector<std::size_t> first(n + 1, 0), share(parts.size());
+  for (const Part& part : parts) ++first[static_cast<std::size_t>(part.thread) + 1];
+  for (std::size_t t = 0; t < n; ++t) first[t + 1] += first[t];
+  std::vector<std::size_t> next(first.begin(), first.end() - 1);
+  for (std::size_t i = 0; i < parts.size(); ++i) share[next[static_cast<std::size_t>(parts[i].thread)]++] = i;
+
+  workers().run_each([&](std::size_t t) {
+    for (std::size_t k = first[t]; k < first[t + 1]; ++k) {
+      const Part& part = parts[share[k]];
+      Job& job = *part.job;
+      Request& r = *job.request;
+      if (job.bands.empty()) {
+        draw_picture(*job.cached, *r.gauge, r.width, r.height);
+        if (r.window != nullptr) compose_into(r, *job.cached, {0, 0, r.width, r.height});
+        continue;
+      }
+      const auto start = std::chrono::steady_clock::now();
+      const cairo_rectangle_int_t& rows = job.bands[part.band];
+      if (job.planned != nullptr) draw_damage(*job.cached, *r.gauge, job.planned, rows);
+      if (r.window != nullptr) compose_into(r, *job.cached, rows);
+      job.spent[part.band] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+  });
+  for (Job& job : jobs) {
+    if (job.bands.empty()) continue;
+    Request& r = *job.request;
+    if (job.planned != nullptr) finish_picture(*job.cached, job.planned);
+    keep_drawn(*job.cached, *r.gauge, r.width, r.height);
+    job.cached->cost_s = job.plan_s;
+    for (double s : job.spent) job.cached->cost_s += s;
+  }
+}
+
+void Renderer::gauge_images(std::vector<Request>& requests) {
   std::vector<const host::Gauge*> seen;
   seen.reserve(requests.size());
   for (const Request& r : requests) seen.push_back(r.gauge);
@@ -1083,42 +1195,15 @@ void Renderer::gauge_images(std::vector<Request>& requests) {
   std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
     return a.cached->cost_s != b.cached->cost_s ? a.cached->cost_s > b.cached->cost_s : a.request < b.request;
   });
-  auto draw_job = [&](const Job& job) {
-    Request& r = *job.request;
-    draw_picture(*job.cached, *r.gauge, r.width, r.height);
-    if (r.window != nullptr) compose_into(r, *job.cached);
-  };
   const std::size_t n = reference_ ? 1 : static_cast<std::size_t>(threads());
   if (n == 1 || jobs.size() <= 1) {
-    for (const Job& job : jobs) draw_job(job);
+    for (Job& job : jobs) {
+      Request& r = *job.request;
+      draw_picture(*job.cached, *r.gauge, r.width, r.height);
+      if (r.window != nullptr) compose_into(r, *job.cached, {0, 0, r.width, r.height});
+    }
   } else {
-    // A gauge is drawn by the thread that drew it last time, whose caches still hold its pictures
-    // (handed from thread to thread, a frame's pictures cost half again as much to draw), unless
-    // that thread then has much more to draw than a fair share: then by the one with least.
-    std::vector<double> load(n, 0);
-    double total = 0, longest = 0;
-    auto cost = [](const Job& job) { return job.cached->cost_s + 1e-6; };  // a first drawing counts too
-    for (const Job& job : jobs) {
-      total += cost(job);
-      longest = std::max(longest, cost(job));
-    }
-    const double most = std::max(total / static_cast<double>(n), longest) * HOME_SLACK;
-    for (const Job& job : jobs) {
-      int& home = job.cached->thread;
-      if (home < 0 || static_cast<std::size_t>(home) >= n || load[static_cast<std::size_t>(home)] + cost(job) > most) {
-        home = static_cast<int>(std::min_element(load.begin(), load.end()) - load.begin());
-      }
-      load[static_cast<std::size_t>(home)] += cost(job);
-    }
-    // Each thread's share, longest first: jobs[share[first[t]] ... share[first[t + 1] - 1]].
-    std::vector<std::size_t> first(n + 1, 0), share(jobs.size());
-    for (const Job& job : jobs) ++first[static_cast<std::size_t>(job.cached->thread) + 1];
-    for (std::size_t t = 0; t < n; ++t) first[t + 1] += first[t];
-    std::vector<std::size_t> next(first.begin(), first.end() - 1);
-    for (std::size_t i = 0; i < jobs.size(); ++i) share[next[static_cast<std::size_t>(jobs[i].cached->thread)]++] = i;
-    workers().run_each([&](std::size_t t) {
-      for (std::size_t k = first[t]; k < first[t + 1]; ++k) draw_job(jobs[share[k]]);
-    });
+    draw_shared(jobs, n);
   }
   for (Job& job : jobs) job.request->damage = job.cached->damage;  // kept there until drawn again
 }

@@ -68,7 +68,9 @@
 //
 // gauge_images() draws the gauges that changed side by side on the renderer's drawing threads
 // (set_threads(); Workers), each on the thread that drew it last time, whose caches still hold
-// its pictures, as long as the threads' shares stay about even. The caller's thread first compares each Drawn
+// its pictures, as long as the threads' shares stay about even. A gauge that would take longer
+// than a fair share of the frame is worked out on the caller's thread and drawn in bands of rows
+// by several threads (whole by one when Cairo draws a text or drum in place in its damage). The caller's thread first compares each Drawn
 // list, reads every bitmap the gauge uses and makes every picture and cache entry; a drawing
 // thread then touches only its own gauge's kept pictures and looks bitmaps up. Cairo reads a
 // bitmap drawn from two threads at once through a pixman image of its own for each drawing, so
@@ -260,7 +262,7 @@ class Renderer {
     std::vector<cairo_rectangle_int_t> damage;  // what the last drawing drew again
     std::vector<Step> steps;  // the drawing being made: a step for each element after the layer
     double cost_s = 0;  // how long drawing it again took last time
-    int thread = -1;    // the drawing thread that drew it last (-1: none yet)
+    std::vector<int> homes;  // the drawing thread that drew it (each band of it) last; -1: none
     int64_t bitmaps_read = -1;  // forgotten_ when the bitmaps of `drawn` were read (-1: never)
   };
   // Whether the kept picture `c` is not what gauge_image() must return; resolves `height`.
@@ -274,11 +276,21 @@ class Renderer {
   // the reference way and gives nullptr; then draw_damage() and finish_picture(); keep_drawn()
   // after either.
   cairo_t* plan_again(Cached& c, const host::Gauge& gauge, int width, int height);
-  void draw_damage(Cached& c, const host::Gauge& gauge, cairo_t* cr);
+  void draw_damage(Cached& c, const host::Gauge& gauge, cairo_t* cr, const cairo_rectangle_int_t& rows);
   void finish_picture(Cached& c, cairo_t* cr);
   InverseCtm inverse_scale(const Cached& c) const;  // the gauge's scale to the picture
   void keep_drawn(Cached& c, const host::Gauge& gauge, int width, int height);
-  void compose_into(Request& r, const Cached& c);
+  void compose_into(Request& r, const Cached& c, const cairo_rectangle_int_t& rows);
+  // A gauge to draw this frame: whole by one thread, or planned here and drawn in bands.
+  struct Job {
+    Request* request;
+    struct Cached* cached;
+    cairo_t* planned = nullptr;                 // plan_again()'s context for its bands
+    double plan_s = 0;
+    std::vector<cairo_rectangle_int_t> bands = {};  // rows of its damage, each a part
+    std::vector<double> spent = {};                 // how long each band took
+  };
+  void draw_shared(std::vector<Job>& jobs, std::size_t threads);
   void draw_layer(Cached& c, const host::Gauge& gauge, std::size_t count);
   bool one_paint(const host::Gauge& gauge, const host::Drawn& d);
   const Piece* piece(Cached& c, const host::Gauge& gauge, std::size_t index);
