@@ -157,7 +157,7 @@ inline void sample_over_two(const uint32_t* top0, const uint32_t* top1, std::ptr
   _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(t, t));
 }
 
-// The two bitmap pixels at `p`, in both 64-bit lanes of each half.
+// The two bitmap pixels at `p`, in every 64-bit lane.
 __attribute__((target("avx2"), always_inline)) inline __m256i pair_at(const uint32_t* p) {
   return _mm256_castpd_si256(_mm256_broadcast_sd(reinterpret_cast<const double*>(p)));
 }
@@ -221,7 +221,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i eight_over(const u
 }
 
 // `count` neighbouring pixels of a row (at least one), eight at a time and the last few under a
-// mask, the pixels beyond the row sampled at its first pixel and left unwritten. `fx`, `fy`: the
+// mask (the lanes past `count` sampled at the first pixel, and not written). `fx`, `fy`: the
 // first pixel's sample less half a pixel, 16.16; (ux, uy) the step. The caller sees that the
 // bitmap is small enough for 32 bits.
 __attribute__((target("avx2"))) void sample_over_eights(const uint32_t* bitmap, int stride, int64_t fx, int64_t fy,
@@ -538,7 +538,7 @@ void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const 
       within(v.vector[1], uy, 32768, y_hi - 65536, &inner_from, &inner_to);
     } else {
       // Turned: the inside ones first; the others are the few next to them on either side, found
-      // by stepping out (or, with none inside, worked out the same way).
+      // by stepping out from those (or, with none inside, by the same division).
       inner_from = clip_from;
       inner_to = clip_to;
       within(v.vector[0], ux, 32768, x_hi - 65536, &inner_from, &inner_to);
