@@ -1031,9 +1031,8 @@ void Renderer::run_parts(std::size_t count, const std::function<void(std::size_t
   workers().run(count, part);
 }
 
-void Renderer::compose_into(Request& r, const Cached& c, const cairo_rectangle_int_t& rows) {
+void Renderer::compose_into(const Request& r, const Cached& c, const cairo_rectangle_int_t& rows) {
   const Pixels to = raw_pixels(r.window), from = raw_pixels(c.image.get());
-  r.composed = true;
   pixman_image_t* picture = nullptr;
   pixman_image_t* window = nullptr;
   for (const cairo_rectangle_int_t& damaged : c.damage) {
@@ -1205,7 +1204,10 @@ void Renderer::gauge_images(std::vector<Request>& requests) {
   } else {
     draw_shared(jobs, n);
   }
-  for (Job& job : jobs) job.request->damage = job.cached->damage;  // kept there until drawn again
+  for (Job& job : jobs) {
+    job.request->damage = job.cached->damage;  // kept there until drawn again
+    job.request->composed = job.request->window != nullptr;
+  }
 }
 
 }  // namespace render

@@ -280,7 +280,7 @@ class Renderer {
   void finish_picture(Cached& c, cairo_t* cr);
   InverseCtm inverse_scale(const Cached& c) const;  // the gauge's scale to the picture
   void keep_drawn(Cached& c, const host::Gauge& gauge, int width, int height);
-  void compose_into(Request& r, const Cached& c, const cairo_rectangle_int_t& rows);
+  void compose_into(const Request& r, const Cached& c, const cairo_rectangle_int_t& rows);
   // A gauge to draw this frame: whole by one thread, or planned here and drawn in bands.
   struct Job {
     Request* request;
