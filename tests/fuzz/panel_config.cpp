@@ -53,7 +53,9 @@ std::string write_config(const render::PanelConfig& config) {
            std::to_string(config.screen_height) + "\n";
   for (const render::PanelWindow& w : config.windows) {
     out += "[window." + w.section + "]\n";
-    out += "title = " + w.title + "\n";
+    // A title the section gives (the reader's default) may hold what a title line cannot: a
+    // section name may hold "; comment".
+    if (w.title != w.section) out += "title = " + w.title + "\n";
     out += "number = " + std::to_string(w.number) + "\n";
     out += "position = " + std::to_string(w.x) + ", " + std::to_string(w.y) + "\n";
     out += "size = " + std::to_string(w.width) + ", " + std::to_string(w.height) + "\n";
