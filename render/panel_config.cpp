@@ -102,8 +102,9 @@ PanelConfig parse_panel_config(const std::string& text, const std::filesystem::p
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
 
     if (line[0] == '[') {
-      if (line.back() != ']') r.error("a section header ends with ']'");
-      const std::string name = trim(std::string_view(line).substr(1, line.size() - 2));
+      const std::string header = without_comment(line);  // "[window.main]   ; the main panel"
+      if (header.back() != ']') r.error("a section header ends with ']'");
+      const std::string name = trim(std::string_view(header).substr(1, header.size() - 2));
       if (!sections.insert(name).second) r.error("section [" + name + "] is given twice");
       keys_seen.clear();
       window = nullptr;

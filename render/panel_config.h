@@ -2,7 +2,7 @@
 // stand, which gauges each holds, and the simulator state the panel starts in.
 //
 // The file is INI-style text. Lines starting with ";" or "#" are comments; blank lines are
-// ignored; a value other than a gauge line may end in "; comment".
+// ignored; a section header, or a value other than a gauge line, may end in "; comment".
 //
 //   [screen]
 //   size = 1600, 1100                  ; the whole panel picture, pixels

@@ -29,7 +29,7 @@ gauge = Orvik_Instr!Airspeed, 10, 20, 200
 gauge = Window_Buttons!Button05, 1, 2, 19, 25, t50 # a comment for the button, c75
 gauge = Orvik_Engine!Torque, 5, 6, 100, , 2
 
-[window.radio]
+[window.radio]   ; a header may end in a comment too
 number = 50
 size = 100, 100
 
