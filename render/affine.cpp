@@ -476,7 +476,15 @@ pixman_image_t* pixman_of(const Pixels& p) {
   return pixman_image_create_bits(PIXMAN_a8r8g8b8, p.width, p.height, p.data, p.stride * 4);
 }
 
-void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const cairo_rectangle_int_t& clip) {
+Affine bordered(const Affine& a) {
+  Affine in = a;
+  in.m[0][2] += pixman_fixed_1;
+  in.m[1][2] += pixman_fixed_1;
+  return in;
+}
+
+void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const cairo_rectangle_int_t& clip,
+            bool clear_border) {
   const cairo_rectangle_int_t area = common(a.extents, clip);
   if (area.width == 0) return;
   pixman_transform_t t;
@@ -520,7 +528,20 @@ void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const 
     // Only the pixels whose sample has a bitmap pixel among its four; of those, the ones whose
     // four lie inside the bitmap take the quick way.
     int64_t from, to, inner_from, inner_to;
-    if (same_columns) {
+    if (clear_border) {
+      // A sample that is not wholly inside has only clear pixels of the border among its four.
+      inner_from = same_columns && have_columns ? inner_columns_from : clip_from;
+      inner_to = same_columns && have_columns ? inner_columns_to : clip_to;
+      if (!(same_columns && have_columns)) within(v.vector[0], ux, 32768, x_hi - 65536, &inner_from, &inner_to);
+      if (same_columns && !have_columns) {
+        inner_columns_from = inner_from;
+        inner_columns_to = inner_to;
+        have_columns = true;
+      }
+      within(v.vector[1], uy, 32768, y_hi - 65536, &inner_from, &inner_to);
+      from = inner_from;
+      to = inner_to;
+    } else if (same_columns) {
       if (!have_columns) {
         columns_from = clip_from;
         columns_to = clip_to;

@@ -73,7 +73,15 @@ struct InverseCtm {
 
 // Lays the bitmap on `picture` within `clip` (of the paint's extents), as the paint does (OVER),
 // touching only the pixels whose sample reaches the bitmap.
-void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const cairo_rectangle_int_t& clip);
+//
+// With `clear_border`, `bitmap` is the paint's bitmap inside a ring of one clear pixel, and `a`
+// the paint's own transform moved onto it (bordered()): the same pixels, and every sample that
+// reaches the bitmap lies wholly in the bordered one, so none needs the slower care given to a
+// sample partly beyond the edges.
+void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const cairo_rectangle_int_t& clip,
+            bool clear_border = false);
+// The paint's transform onto its bitmap inside a ring of one clear pixel.
+Affine bordered(const Affine& a);
 
 // Whether lay_on samples eight pixels at a time on AVX2 (the default where the processor has it)
 // or two at a time on SSE2, as on a processor without; the same pixels either way. Returns

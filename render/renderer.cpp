@@ -269,10 +269,34 @@ cairo_surface_t* Renderer::bitmap_held(const host::Module& module, int32_t id, S
   return bitmaps_.emplace(key, Surface(s)).first->second.get();
 }
 
+cairo_surface_t* Renderer::bordered_bitmap(const host::Module& module, int32_t id, Shade shade, bool make) {
+  if (shade == Shade::luminous) shade = Shade::day;
+  const auto key = std::make_tuple(&module, id, shade);
+  {
+    std::shared_lock lock(bitmaps_lock_);
+    if (auto it = bordered_.find(key); it != bordered_.end()) return it->second.get();
+    if (!make) return nullptr;
+  }
+  cairo_surface_t* s = bitmap(module, id, shade);
+  if (s == nullptr) return nullptr;
+  std::lock_guard lock(bitmaps_lock_);
+  if (auto it = bordered_.find(key); it != bordered_.end()) return it->second.get();
+  const int w = surface_w(s), h = surface_h(s);
+  Surface framed = new_surface(w + 2, h + 2);
+  const Pixels from = pixels_of(s), to = pixels_of(framed.get());
+  for (int y = 0; y < h; ++y) {
+    std::memcpy(to.data + static_cast<std::ptrdiff_t>(y + 1) * to.stride + 1,
+                from.data + static_cast<std::ptrdiff_t>(y) * from.stride, static_cast<std::size_t>(w) * 4);
+  }
+  cairo_surface_mark_dirty(framed.get());
+  return bordered_.emplace(key, std::move(framed)).first->second.get();
+}
+
 void Renderer::forget(const host::Module& module) {
   std::lock_guard lock(bitmaps_lock_);
   ++forgotten_;
   std::erase_if(bitmaps_, [&](const auto& kv) { return std::get<0>(kv.first) == &module; });
+  std::erase_if(bordered_, [&](const auto& kv) { return std::get<0>(kv.first) == &module; });
   std::erase_if(absent_, [&](const auto& k) { return k.first == &module; });
   std::erase_if(reported_, [&](const auto& k) { return k.first == &module; });
 }
@@ -675,14 +699,18 @@ bool Renderer::moved_drum(Cached& c, const host::Gauge& gauge, const host::Drawn
 void Renderer::lay_moved(Cached& c, const Step& step, const cairo_rectangle_int_t& clip, pixman_image_t* target) {
   const cairo_rectangle_int_t r = common(step.affine.extents, clip);
   if (r.width == 0) return;
+  auto lay = [&](const Pixels& onto) {
+    if (step.bordered != nullptr) lay_on(bordered(step.affine), raw_pixels(step.bordered), onto, r, true);
+    else lay_on(step.affine, raw_pixels(step.from), onto, r);
+  };
   if (step.mask == nullptr) {
-    lay_on(step.affine, raw_pixels(step.from), raw_pixels(c.image.get()), r);
+    lay(raw_pixels(c.image.get()));
     return;
   }
   // The sprite's group: the image turned and moved on a clear picture, then laid on through the
   // mask, both at whole pixels (a pixel the group leaves clear adds nothing), and cleared again.
   const Pixels group = raw_pixels(c.group.get());
-  lay_on(step.affine, raw_pixels(step.from), group, r);
+  lay(group);
   pixman_image_t* turned = pixman_of(group);
   pixman_image_t* through = pixman_of(raw_pixels(step.mask));
   pixman_image_composite32(PIXMAN_OP_OVER, turned, through, target, r.x, r.y, r.x, r.y, r.x, r.y, r.width, r.height);
@@ -808,6 +836,9 @@ cairo_t* Renderer::plan_again(Cached& c, const host::Gauge& gauge, int width, in
                                                                 : moved_affine(c, gauge, d, cr, &step.affine, &step.from))) {
       step.how = How::laid;
       reach[i] = step.affine.extents;
+      if (d.kind == ELEMENT_NEEDLE || d.kind == ELEMENT_SPRITE) {
+        step.bordered = bordered_bitmap(gauge.module(), d.bitmap, shade_of(d.element->image_flags, night_), false);
+      }
       if (d.kind == ELEMENT_SPRITE && reach[i].width > 0) step.mask = sprite_mask(c, gauge, i);
       if (step.mask != nullptr && c.group == nullptr) c.group = new_surface(width, height);
     } else {
@@ -855,6 +886,7 @@ cairo_t* Renderer::plan_again(Cached& c, const host::Gauge& gauge, int width, in
   if (c.group != nullptr) cairo_surface_flush(c.group.get());
   for (std::size_t i = first; i < now.size(); ++i) {
     if (steps[i].from != nullptr) cairo_surface_flush(steps[i].from);
+    if (steps[i].bordered != nullptr) cairo_surface_flush(steps[i].bordered);
     if (steps[i].mask != nullptr) cairo_surface_flush(steps[i].mask);
     if (steps[i].piece != nullptr && steps[i].piece->image != nullptr) cairo_surface_flush(steps[i].piece->image.get());
   }
@@ -1000,6 +1032,10 @@ void Renderer::read_bitmaps(Cached& c, const host::Gauge& gauge) {
         break;
       default:
         break;
+    }
+    // What turns is laid on from its bitmap inside a clear border (lay_moved()).
+    if (AFFINE_AS_CAIRO && (d.kind == ELEMENT_NEEDLE || d.kind == ELEMENT_SPRITE)) {
+      bordered_bitmap(gauge.module(), d.bitmap, shade, true);
     }
   }
 }

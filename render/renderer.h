@@ -232,6 +232,7 @@ class Renderer {
     const Piece* piece = nullptr;
     Affine affine;
     cairo_surface_t* from = nullptr;
+    cairo_surface_t* bordered = nullptr;  // `from` inside a ring of clear pixels, when kept
     cairo_surface_t* mask = nullptr;
   };
   struct Cached {
@@ -272,6 +273,9 @@ class Renderer {
   // Reads every bitmap the gauge's Drawn list uses, so that drawing it only looks them up.
   void read_bitmaps(Cached& c, const host::Gauge& gauge);
   cairo_surface_t* bitmap_held(const host::Module& module, int32_t id, Shade shade);  // bitmaps_lock_ held
+  // The bitmap inside a ring of one clear pixel (see lay_on()), made when `make` (on the caller's
+  // thread) or else only looked up; nullptr when it is not held.
+  cairo_surface_t* bordered_bitmap(const host::Module& module, int32_t id, Shade shade, bool make);
   // Works out what to draw again and gives the context its Cairo steps draw through, or draws
   // the reference way and gives nullptr; then draw_damage() and finish_picture(); keep_drawn()
   // after either.
@@ -313,6 +317,7 @@ class Renderer {
   std::vector<std::string> reports_;
   std::set<std::pair<const host::Module*, int32_t>> reported_;
   std::map<std::tuple<const host::Module*, int32_t, Shade>, Surface> bitmaps_;
+  std::map<std::tuple<const host::Module*, int32_t, Shade>, Surface> bordered_;  // bordered_bitmap()
   std::set<std::pair<const host::Module*, int32_t>> absent_;
   int64_t forgotten_ = 0;  // counts forget(module)
   std::unordered_map<const host::Gauge*, Cached> gauges_;

@@ -40,14 +40,24 @@ cairo_surface_t* noise(std::mt19937& rng, int w, int h, bool clear_pixels) {
 }
 
 // Pixels of `b` that differ from `a`'s, after painting `paint` with Cairo on `a` and laying it on
-// `b` in three pieces: the rows above `split`, and the left and right halves of those below.
+// `b` in three pieces: the rows above `split`, and the left and right halves of those below; and
+// the same laid from the bitmap inside a clear border.
 int differing(const Paint& paint, std::mt19937& rng, int split) {
   cairo_surface_t* bitmap = noise(rng, paint.bitmap_w, paint.bitmap_h, true);
   cairo_surface_t* by_cairo = noise(rng, paint.width, paint.height, false);
   cairo_surface_t* laid = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, paint.width, paint.height);
-  const Pixels a = pixels_of(by_cairo), b = pixels_of(laid);
+  cairo_surface_t* laid_bordered = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, paint.width, paint.height);
+  const Pixels a = pixels_of(by_cairo), b = pixels_of(laid), c = pixels_of(laid_bordered);
   std::memcpy(b.data, a.data, static_cast<std::size_t>(a.stride) * 4 * paint.height);
+  std::memcpy(c.data, a.data, static_cast<std::size_t>(a.stride) * 4 * paint.height);
   cairo_surface_mark_dirty(laid);
+  cairo_surface_mark_dirty(laid_bordered);
+  cairo_surface_t* border = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, paint.bitmap_w + 2, paint.bitmap_h + 2);
+  const Pixels in = pixels_of(bitmap), framed = pixels_of(border);
+  for (int y = 0; y < paint.bitmap_h; ++y) {
+    std::memcpy(framed.data + (y + 1) * framed.stride + 1, in.data + y * in.stride, static_cast<std::size_t>(in.width) * 4);
+  }
+  cairo_surface_mark_dirty(border);
 
   cairo_t* cr = cairo_create(by_cairo);
   InverseCtm inverse;
@@ -74,15 +84,24 @@ int differing(const Paint& paint, std::mt19937& rng, int split) {
   lay_on(affine, pixels_of(bitmap), b, {0, split, middle, paint.height - split});
   lay_on(affine, pixels_of(bitmap), b, {middle, split, paint.width - middle, paint.height - split});
   cairo_surface_mark_dirty(laid);
+  const Affine moved_in = bordered(affine);
+  lay_on(moved_in, framed, c, {0, 0, paint.width, split}, true);
+  lay_on(moved_in, framed, c, {0, split, middle, paint.height - split}, true);
+  lay_on(moved_in, framed, c, {middle, split, paint.width - middle, paint.height - split}, true);
 
   const Pixels done = pixels_of(by_cairo);
   int differ = 0;
   for (int y = 0; y < paint.height; ++y) {
-    for (int x = 0; x < paint.width; ++x) differ += done.data[y * done.stride + x] != b.data[y * b.stride + x];
+    for (int x = 0; x < paint.width; ++x) {
+      differ += done.data[y * done.stride + x] != b.data[y * b.stride + x];
+      differ += done.data[y * done.stride + x] != c.data[y * c.stride + x];
+    }
   }
   cairo_surface_destroy(bitmap);
   cairo_surface_destroy(by_cairo);
   cairo_surface_destroy(laid);
+  cairo_surface_destroy(laid_bordered);
+  cairo_surface_destroy(border);
   return differ;
 }
 
