@@ -70,9 +70,10 @@
 // (set_threads(); Workers), each on the thread that drew it last time, whose caches still hold
 // its pictures, as long as the threads' shares stay about even. A gauge that would take longer
 // than a fair share of the frame is worked out on the caller's thread and drawn in bands of rows
-// by several threads (whole by one when Cairo draws a text or drum in place in its damage). The caller's thread first compares each Drawn
-// list, reads every bitmap the gauge uses and makes every picture and cache entry; a drawing
-// thread then touches only its own gauge's kept pictures and looks bitmaps up. Cairo reads a
+// by several threads (whole by one when Cairo draws a text or drum in place in its damage). The
+// caller's thread first compares each Drawn list, reads every bitmap the gauge uses and makes
+// every picture and cache entry; a drawing thread then touches only its own gauge's kept
+// pictures (or its own band of them) and looks bitmaps up. Cairo reads a
 // bitmap drawn from two threads at once through a pixman image of its own for each drawing, so
 // the bitmaps are shared as they are. The host and the gauge libraries are never called from a
 // drawing thread. The panel composes its windows and the screen in bands of rows on the same
@@ -288,7 +289,7 @@ class Renderer {
   // A gauge to draw this frame: whole by one thread, or planned here and drawn in bands.
   struct Job {
     Request* request;
-    struct Cached* cached;
+    Cached* cached;
     cairo_t* planned = nullptr;                 // plan_again()'s context for its bands
     double plan_s = 0;
     std::vector<cairo_rectangle_int_t> bands = {};  // rows of its damage, each a part
@@ -312,7 +313,7 @@ class Renderer {
   bool reference_ = false;
   int threads_ = 0;
   std::unique_ptr<Workers> workers_;  // started by the first work for them
-  std::shared_mutex bitmaps_lock_;    // bitmaps_, absent_, reported_, reports_
+  std::shared_mutex bitmaps_lock_;    // bitmaps_, bordered_, absent_, reported_, reports_
   std::function<void(const std::string&)> report_;
   std::vector<std::string> reports_;
   std::set<std::pair<const host::Module*, int32_t>> reported_;
