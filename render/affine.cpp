@@ -497,9 +497,10 @@ void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const 
   // 32 bits.
   const bool eights = eights_on.load(std::memory_order_relaxed) && bitmap.width < 32768 && bitmap.height < 32768 &&
                       static_cast<int64_t>(bitmap.height) * bitmap.stride <= INT32_MAX;
-  if (a.m[0][1] == 0 && uy == 0 && (!eights || area.width < 48)) {
+  if (a.m[0][1] == 0 && uy == 0 && (!eights || (area.width < 48 && !clear_border))) {
     // Not turned: the box is the bitmap's own, and pixman's scaled sampling of it is quick (for
-    // short rows quicker than the loop below, whose cost per row is higher).
+    // short rows quicker than the loop below, whose cost per row is higher, unless the bitmap's
+    // clear border spares it the edges).
     pixman_image_t* source = pixman_of(bitmap);
     pixman_image_set_transform(source, &t);
     pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);

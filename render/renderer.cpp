@@ -160,6 +160,11 @@ void join_columns(std::vector<cairo_rectangle_int_t>& boxes) {
   }
 }
 
+// The elements whose bitmaps are kept inside a clear border as well (Renderer::bordered_bitmap()).
+bool moves_bordered(uint32_t kind) {
+  return kind == ELEMENT_NEEDLE || kind == ELEMENT_SPRITE || kind == ELEMENT_SLIDER || kind == ELEMENT_ICON;
+}
+
 // At exit, Cairo's font caches and fontconfig's configuration are handed back, so that a leak
 // checker sees only what the program itself kept. Every Cairo object is gone by then.
 struct FontRelease {
@@ -836,7 +841,7 @@ cairo_t* Renderer::plan_again(Cached& c, const host::Gauge& gauge, int width, in
                                                                 : moved_affine(c, gauge, d, cr, &step.affine, &step.from))) {
       step.how = How::laid;
       reach[i] = step.affine.extents;
-      if (d.kind == ELEMENT_NEEDLE || d.kind == ELEMENT_SPRITE) {
+      if (moves_bordered(d.kind)) {
         step.bordered = bordered_bitmap(gauge.module(), d.bitmap, shade_of(d.element->image_flags, night_), false);
       }
       if (d.kind == ELEMENT_SPRITE && reach[i].width > 0) step.mask = sprite_mask(c, gauge, i);
@@ -1033,10 +1038,9 @@ void Renderer::read_bitmaps(Cached& c, const host::Gauge& gauge) {
       default:
         break;
     }
-    // What turns is laid on from its bitmap inside a clear border (lay_moved()).
-    if (AFFINE_AS_CAIRO && (d.kind == ELEMENT_NEEDLE || d.kind == ELEMENT_SPRITE)) {
-      bordered_bitmap(gauge.module(), d.bitmap, shade, true);
-    }
+    // What moves is laid on from its bitmap inside a clear border (lay_moved()). A Static (a
+    // face, a bezel) seldom moves and may be large: it is laid on from the bitmap itself.
+    if (AFFINE_AS_CAIRO && moves_bordered(d.kind)) bordered_bitmap(gauge.module(), d.bitmap, shade, true);
   }
 }
 
