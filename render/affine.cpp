@@ -531,13 +531,18 @@ void lay_on(const Affine& a, const Pixels& bitmap, const Pixels& picture, const 
     int64_t from, to, inner_from, inner_to;
     if (clear_border) {
       // A sample that is not wholly inside has only clear pixels of the border among its four.
-      inner_from = same_columns && have_columns ? inner_columns_from : clip_from;
-      inner_to = same_columns && have_columns ? inner_columns_to : clip_to;
-      if (!(same_columns && have_columns)) within(v.vector[0], ux, 32768, x_hi - 65536, &inner_from, &inner_to);
-      if (same_columns && !have_columns) {
-        inner_columns_from = inner_from;
-        inner_columns_to = inner_to;
-        have_columns = true;
+      if (have_columns) {
+        inner_from = inner_columns_from;
+        inner_to = inner_columns_to;
+      } else {
+        inner_from = clip_from;
+        inner_to = clip_to;
+        within(v.vector[0], ux, 32768, x_hi - 65536, &inner_from, &inner_to);
+        if (same_columns) {
+          inner_columns_from = inner_from;
+          inner_columns_to = inner_to;
+          have_columns = true;
+        }
       }
       within(v.vector[1], uy, 32768, y_hi - 65536, &inner_from, &inner_to);
       from = inner_from;

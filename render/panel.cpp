@@ -19,9 +19,7 @@ void fill_bbggrr(cairo_t* cr, uint32_t c, double dim) {
 
 cairo_rectangle_int_t rect(int x, int y, int width, int height) { return {x, y, width, height}; }
 
-bool overlaps(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
+bool overlaps(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) { return common(a, b).width > 0; }
 
 constexpr uint32_t SCREEN_COLOUR = 0x141414;
 constexpr double NIGHT_PANEL = 0.22;  // the panel paint under night lighting

@@ -160,6 +160,16 @@ void join_columns(std::vector<cairo_rectangle_int_t>& boxes) {
   }
 }
 
+// Where a bitmap under a shade is kept: a luminous element shows its bitmap as by day.
+std::tuple<const host::Module*, int32_t, Shade> bitmap_key(const host::Module& module, int32_t id, Shade shade) {
+  return {&module, id, shade == Shade::luminous ? Shade::day : shade};
+}
+
+// Whether any of `boxes` shares a pixel with `r`.
+bool touches(const std::vector<cairo_rectangle_int_t>& boxes, const cairo_rectangle_int_t& r) {
+  return std::any_of(boxes.begin(), boxes.end(), [&](const cairo_rectangle_int_t& box) { return common(box, r).width > 0; });
+}
+
 // The elements whose bitmaps are kept inside a clear border as well (Renderer::bordered_bitmap()).
 bool moves_bordered(uint32_t kind) {
   return kind == ELEMENT_NEEDLE || kind == ELEMENT_SPRITE || kind == ELEMENT_SLIDER || kind == ELEMENT_ICON;
@@ -246,8 +256,7 @@ cairo_surface_t* Renderer::bitmap(const host::Module& module, int32_t id, Shade 
     // Drawing threads only look bitmaps up (the caller's thread read them all beforehand): they
     // share the lock.
     std::shared_lock lock(bitmaps_lock_);
-    const auto key = std::make_tuple(&module, id, shade == Shade::luminous ? Shade::day : shade);
-    if (auto it = bitmaps_.find(key); it != bitmaps_.end()) return it->second.get();
+    if (auto it = bitmaps_.find(bitmap_key(module, id, shade)); it != bitmaps_.end()) return it->second.get();
     if (absent_.count({&module, id})) return nullptr;
   }
   std::lock_guard lock(bitmaps_lock_);
@@ -255,14 +264,13 @@ cairo_surface_t* Renderer::bitmap(const host::Module& module, int32_t id, Shade 
 }
 
 cairo_surface_t* Renderer::bitmap_held(const host::Module& module, int32_t id, Shade shade) {
-  if (shade == Shade::luminous) shade = Shade::day;
-  auto key = std::make_tuple(&module, id, shade);
+  const auto key = bitmap_key(module, id, shade);
   if (auto it = bitmaps_.find(key); it != bitmaps_.end()) return it->second.get();
   if (absent_.count({&module, id})) return nullptr;
-  if (shade != Shade::day) {
+  if (std::get<2>(key) != Shade::day) {
     cairo_surface_t* day = bitmap_held(module, id, Shade::day);
     if (day == nullptr) return nullptr;
-    return bitmaps_.emplace(key, tinted(day, shade)).first->second.get();
+    return bitmaps_.emplace(key, tinted(day, std::get<2>(key))).first->second.get();
   }
   std::string why;
   cairo_surface_t* s = id > 0 ? decode_bmp(module.bitmap(id), &why) : nullptr;
@@ -275,8 +283,7 @@ cairo_surface_t* Renderer::bitmap_held(const host::Module& module, int32_t id, S
 }
 
 cairo_surface_t* Renderer::bordered_bitmap(const host::Module& module, int32_t id, Shade shade, bool make) {
-  if (shade == Shade::luminous) shade = Shade::day;
-  const auto key = std::make_tuple(&module, id, shade);
+  const auto key = bitmap_key(module, id, shade);
   {
     std::shared_lock lock(bitmaps_lock_);
     if (auto it = bordered_.find(key); it != bordered_.end()) return it->second.get();
@@ -287,7 +294,7 @@ cairo_surface_t* Renderer::bordered_bitmap(const host::Module& module, int32_t i
   std::lock_guard lock(bitmaps_lock_);
   if (auto it = bordered_.find(key); it != bordered_.end()) return it->second.get();
   const int w = surface_w(s), h = surface_h(s);
-  Surface framed = new_surface(w + 2, h + 2);
+  Surface framed = new_surface(w + 2, h + 2);  // clear
   const Pixels from = pixels_of(s), to = pixels_of(framed.get());
   for (int y = 0; y < h; ++y) {
     std::memcpy(to.data + static_cast<std::ptrdiff_t>(y + 1) * to.stride + 1,
@@ -822,7 +829,8 @@ cairo_t* Renderer::plan_again(Cached& c, const host::Gauge& gauge, int width, in
     const host::Drawn& d = now[i];
     if (d.element == nullptr || !d.visible) continue;
     Step& step = steps[i];
-    if (one_paint(gauge, d)) {
+    const bool one = one_paint(gauge, d);
+    if (one) {
       auto piece_kept = c.pieces.find(i);
       if (piece_kept != c.pieces.end() && same_drawn(piece_kept->second.drawn, d)) {
         step.piece = &piece_kept->second;
@@ -837,7 +845,7 @@ cairo_t* Renderer::plan_again(Cached& c, const host::Gauge& gauge, int width, in
       if (step.piece->image != nullptr) {
         reach[i] = {step.piece->x, step.piece->y, surface_w(step.piece->image.get()), surface_h(step.piece->image.get())};
       }
-    } else if (AFFINE_AS_CAIRO && one_paint(gauge, d) && (d.kind == ELEMENT_MOVING ? moved_drum(c, gauge, d, i, cr, &step)
+    } else if (AFFINE_AS_CAIRO && one && (d.kind == ELEMENT_MOVING ? moved_drum(c, gauge, d, i, cr, &step)
                                                                 : moved_affine(c, gauge, d, cr, &step.affine, &step.from))) {
       step.how = How::laid;
       reach[i] = step.affine.extents;
@@ -860,7 +868,6 @@ cairo_t* Renderer::plan_again(Cached& c, const host::Gauge& gauge, int width, in
   // The pixels to draw again: where an element that changed was and is, as rectangles that share
   // no pixel. A text or drum drawn in place over them is drawn whole, so the damage grows to cover
   // it.
-  c.damage.assign(1, all);
   if (kept) {
     std::vector<cairo_rectangle_int_t> boxes;
     for (std::size_t i = first; i < now.size(); ++i) {
@@ -933,10 +940,7 @@ void Renderer::draw_damage(Cached& c, const host::Gauge& gauge, cairo_t* cr, con
     const Step& step = c.steps[i];
     if (step.how == How::nothing) continue;
     if (step.how == How::cairo) {
-      const bool reached = std::any_of(damage.begin(), damage.end(), [&](const cairo_rectangle_int_t& box) {
-        return common(c.reach[i], box).width > 0;
-      });
-      if (!reached) continue;
+      if (!touches(damage, c.reach[i])) continue;
       const host::Drawn& d = now[i];
       cairo_surface_mark_dirty(c.image.get());
       if (d.kind == ELEMENT_SPRITE && one_paint(gauge, d)) draw_sprite(cr, gauge, d, sprite_mask(c, gauge, i));
@@ -1093,6 +1097,12 @@ void Renderer::compose_into(const Request& r, const Cached& c, const cairo_recta
   }
 }
 
+void Renderer::draw_whole(const Job& job) {
+  const Request& r = *job.request;
+  draw_picture(*job.cached, *r.gauge, r.width, r.height);
+  if (r.window != nullptr) compose_into(r, *job.cached, {0, 0, r.width, r.height});
+}
+
 void Renderer::draw_shared(std::vector<Job>& jobs, std::size_t n) {
   double total = 0;
   auto cost = [](const Job& job) { return job.cached->cost_s + 1e-6; };  // a first drawing counts too
@@ -1111,8 +1121,7 @@ void Renderer::draw_shared(std::vector<Job>& jobs, std::size_t n) {
     const Cached& c = *job.cached;
     bool whole = c.damage.empty();
     for (std::size_t i = c.layer_drawn.size(); i < c.steps.size() && !whole; ++i) {
-      if (c.steps[i].how != How::cairo) continue;
-      for (const cairo_rectangle_int_t& box : c.damage) whole = whole || common(c.reach[i], box).width > 0;
+      whole = c.steps[i].how == How::cairo && touches(c.damage, c.reach[i]);
     }
     int top = r.height, bottom = 0;
     for (const cairo_rectangle_int_t& box : c.damage) {
@@ -1181,8 +1190,7 @@ void Renderer::draw_shared(std::vector<Job>& jobs, std::size_t n) {
       Job& job = *part.job;
       Request& r = *job.request;
       if (job.bands.empty()) {
-        draw_picture(*job.cached, *r.gauge, r.width, r.height);
-        if (r.window != nullptr) compose_into(r, *job.cached, {0, 0, r.width, r.height});
+        draw_whole(job);
         continue;
       }
       const auto start = std::chrono::steady_clock::now();
@@ -1236,11 +1244,7 @@ void Renderer::gauge_images(std::vector<Request>& requests) {
   });
   const std::size_t n = reference_ ? 1 : static_cast<std::size_t>(threads());
   if (n == 1 || jobs.size() <= 1) {
-    for (Job& job : jobs) {
-      Request& r = *job.request;
-      draw_picture(*job.cached, *r.gauge, r.width, r.height);
-      if (r.window != nullptr) compose_into(r, *job.cached, {0, 0, r.width, r.height});
-    }
+    for (Job& job : jobs) draw_whole(job);
   } else {
     draw_shared(jobs, n);
   }

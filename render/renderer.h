@@ -295,6 +295,7 @@ class Renderer {
     std::vector<cairo_rectangle_int_t> bands = {};  // rows of its damage, each a part
     std::vector<double> spent = {};                 // how long each band took
   };
+  void draw_whole(const Job& job);  // drawn, and composed into its window, by one thread
   void draw_shared(std::vector<Job>& jobs, std::size_t threads);
   void draw_layer(Cached& c, const host::Gauge& gauge, std::size_t count);
   bool one_paint(const host::Gauge& gauge, const host::Drawn& d);
